@@ -1,0 +1,66 @@
+// Memory that gives back undo history when the system runs short.
+#include <cstdlib>
+#include <new>
+
+#include "core/engine.h"
+#include "history/history.h"
+
+namespace cvl {
+
+void* systemAlloc(size_t bytes) {
+    SystemAllocFn fn = engine().core.systemAlloc;
+    if (fn) return fn(bytes);
+    return std::malloc(bytes ? bytes : 1);
+}
+
+void freeBlock(void* block) { std::free(block); }
+
+namespace {
+
+// Tries the system, and while the history has steps to give, reduces it and
+// tries again. A pass that released nothing ends the loop, so a request below
+// one kilobyte, or a history holding only mask steps, cannot spin forever.
+void* reducingAlloc(int64_t bytes, bool (*historyHasSteps)()) {
+    if (bytes < 0 || static_cast<uint64_t>(bytes) > SIZE_MAX / 2) return nullptr;
+    for (;;) {
+        void* block = systemAlloc(static_cast<size_t>(bytes));
+        if (block) return block;
+        if (!historyHasSteps()) return nullptr;
+        int32_t before = engine().history.undoMemoryKB;
+        int32_t undoBefore = historyStepCount();
+        int32_t redoBefore = engine().history.redoCount;
+        reduceUndo(static_cast<int32_t>(bytes >> 10));
+        if (engine().history.undoMemoryKB == before && historyStepCount() == undoBefore &&
+            engine().history.redoCount == redoBefore)
+            return nullptr;
+    }
+}
+
+bool undoOrRedoCount() { return canUndo() || engine().history.redoCount != 0; }
+bool undoOrRedo() { return canUndo() || canRedo(); }
+
+}  // namespace
+
+uint8_t* newCharUndoReduce(int64_t count) {
+    try {
+        return static_cast<uint8_t*>(reducingAlloc(count, undoOrRedoCount));
+    } catch (...) {
+        setLastError("x_NewCharUndoReduce Excpt");
+        return nullptr;
+    }
+}
+
+uint16_t* newShortUndoReduce(int64_t count) {
+    try {
+        // A count whose byte size does not fit in 32 bits fails at once.
+        if (count < 0 || count * 2 > INT32_MAX * int64_t{2} + 1) return nullptr;
+        return static_cast<uint16_t*>(reducingAlloc(count * 2, undoOrRedoCount));
+    } catch (...) {
+        setLastError("x_NewShortUndoReduce Excpt");
+        return nullptr;
+    }
+}
+
+void* allocReduce(int64_t bytes) { return reducingAlloc(bytes, undoOrRedo); }
+
+}  // namespace cvl

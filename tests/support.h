@@ -1,0 +1,41 @@
+// Test support: a fresh engine per test, canvas fixtures and an allocation
+// seam that can be made to fail.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/engine.h"
+#include "corvlib.h"
+
+namespace cvltest {
+
+// Deletes any canvas and returns every field of the engine to its load value
+// (the hidden window and the random tables excepted).
+void freshEngine();
+
+// Makes the system allocator refuse requests of at least `minBytes` bytes,
+// or all requests after `allowCount` successful ones (negative: no limit).
+void failAllocations(size_t minBytes, int allowCount = -1);
+void restoreAllocations();
+// How many requests the seam has refused since the last failAllocations.
+int refusedAllocations();
+
+// A fixture with a created canvas, a white background in slot 1 and the
+// given extra layers, each made visible with "Normal" at 100 %.
+class Canvas : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void makeCanvas(int w, int h, int maxBrush = 64);
+    void addLayer(int slot, const char* mode = "Normal", int opacity = 100);
+    cvl::LayerSlot& slot(int i) { return cvl::engine().layers.layers[i]; }
+    uint16_t* px(int layer, int x, int y) {
+        cvl::LayerSlot& s = slot(layer);
+        return s.pixels + static_cast<int64_t>(y) * s.stride + x * 4;
+    }
+    int W = 0, H = 0;
+};
+
+}  // namespace cvltest

@@ -1,0 +1,31 @@
+// The imaging toolkit: plain image operations on 8-bit buffers.
+//
+// Images are given as pixels, width, height, bytes per pixel and a row stride
+// in bytes; a destination is a separate buffer of the same size unless an
+// operation says otherwise. Every operation returns nonzero on success and 0
+// when its arguments are unusable (null buffers, sizes below 1, strides too
+// short), in which case it writes nothing. The toolkit keeps no engine state.
+#pragma once
+#include <cstdint>
+
+namespace cvl::tk {
+
+// Lifecycle of the toolkit's own tables. Both may be called any number of times.
+int32_t initialize();
+int32_t exitToolkit();
+bool initialized();
+
+// Blur: `passes` passes of a 3 x 3 smoothing kernel (edges clamped), each
+// result mixed with its input by `amount` percent (100 = the full blur).
+// Works on any number of 8-bit channels per pixel, each on its own.
+int32_t blurImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                  int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t amount, int32_t passes);
+
+// Overlay: places the source with its top-left corner at (x, y) of the
+// destination, clipped to it. With opacity 1.0 the source bytes are copied as
+// they are; below 1.0 each byte is mixed with the destination byte.
+int32_t overlayImage(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t bytesPerPixel,
+                     int32_t dstStride, const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
+                     int32_t srcStride, int32_t x, int32_t y, double opacity, int32_t flags);
+
+}  // namespace cvl::tk
