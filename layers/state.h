@@ -2,6 +2,8 @@
 // the tracing layer and the paint layer.
 #pragma once
 #include "core/types.h"
+#include "layers/alpha_state.h"
+#include "layers/view_state.h"
 
 namespace cvl {
 
@@ -13,6 +15,8 @@ struct LayersState {
     LayerSlot* traceLayer = nullptr;
     uint8_t tracingMode = 0;
     PaintLayer paintLayer;
+    AlphaModeState alphaModes;
+    ViewState view;
 };
 
 }  // namespace cvl
