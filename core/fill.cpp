@@ -1,6 +1,8 @@
 // Filling layers with one colour.
 #include "core/fill.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "core/engine.h"
@@ -14,16 +16,17 @@ void fillLayer(LayerSlot& slot, const RGBA64& c) {
     const int64_t rows = slot.height, cols = slot.width;
     uint16_t* base = slot.pixels;
     const int64_t stride = slot.stride;
-    const bool flat = pattern == 0 || (c.r == c.g && c.g == c.b && c.b == c.a && (c.r & 0xFF) == (c.r >> 8));
 #pragma omp parallel for schedule(static) if (rows * cols > 1000)
     for (int64_t y = 0; y < rows; ++y) {
-        uint16_t* row = base + y * stride;
-        if (flat) {
-            std::memset(row, c.r & 0xFF, static_cast<size_t>(cols) * 8);
-        } else {
-            uint64_t* p = reinterpret_cast<uint64_t*>(row);
-            for (int64_t x = 0; x < cols; ++x) p[x] = pattern;
-        }
+        uint64_t* p = reinterpret_cast<uint64_t*>(base + y * stride);
+        int64_t x = 0;
+        // Streaming stores: a layer is far larger than the caches, so
+        // bypassing them saves reading every line before it is written.
+        if (reinterpret_cast<uintptr_t>(p) & 15) p[x++] = pattern;
+        const __m128i v = _mm_set1_epi64x(static_cast<long long>(pattern));
+        for (; x + 2 <= cols; x += 2) _mm_stream_si128(reinterpret_cast<__m128i*>(p + x), v);
+        for (; x < cols; ++x) p[x] = pattern;
+        _mm_sfence();
     }
 }
 

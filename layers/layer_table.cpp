@@ -6,6 +6,7 @@
 
 #include "brush/texture.h"
 #include "core/engine.h"
+#include "core/fill.h"
 #include "history/history.h"
 #include "layers/blend_names.h"
 #include "toolkit/toolkit.h"
@@ -52,7 +53,8 @@ int32_t createLayer(int32_t index, int32_t width, int32_t height) {
             if (!s->pixels) return 0;
         }
         // The background is opaque white; every other slot transparent black.
-        std::memset(s->pixels, index == 1 ? 0xFF : 0x00, static_cast<size_t>(elements) * 2);
+        const uint16_t v = index == 1 ? 65535 : 0;
+        fillLayer(*s, {v, v, v, v});
         return 1;
     });
 }
