@@ -46,7 +46,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-60s %10s %8s\n", "engine / anchor", "ratio", "goal");
     for (const auto& p : cvlbench::pairs()) {
-        auto e = reporter.times.find(p.engine), a = reporter.times.find(p.anchor);
+        // With repetitions, the medians stand for the runs.
+        auto find = [&](const std::string& name) {
+            auto it = reporter.times.find(name + "_median");
+            return it != reporter.times.end() ? it : reporter.times.find(name);
+        };
+        auto e = find(p.engine), a = find(p.anchor);
         if (e == reporter.times.end() || a == reporter.times.end() || a->second <= 0) continue;
         const double ratio = e->second / a->second;
         std::printf("%-60s %10.3f %7.2fx %s\n", p.label.c_str(), ratio, p.goal,
