@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "brush/spline.h"
 #include "core/state.h"
 #include "core/types.h"
 
@@ -120,6 +121,9 @@ struct BrushState {
     BrushPicture sizedBrush;
     RotatedBrush rotatedBrush;
     BrushStrip brushStrip;
+
+    // The curve of the last spline computation.
+    SplinePoints splinePoints;
 };
 
 }  // namespace cvl

@@ -4,14 +4,28 @@
 
 using namespace cvl;
 
-CVL_EXPORT int32_t CVL_CanUndo(void) { return canUndo() ? 1 : 0; }
-CVL_EXPORT int32_t CVL_CanRedo(void) { return canRedo() ? 1 : 0; }
-CVL_EXPORT void CVL_ReduceUndo(int32_t kilobytes) { reduceUndo(kilobytes); }
-CVL_EXPORT void CVL_ClearUndo(void) { clearUndo(); }
-CVL_EXPORT void CVL_SaveUndoBackBuffer(int32_t layer) { saveUndoBackBuffer(layer); }
-
+CVL_EXPORT int32_t CVL_SetUndoLevels(int32_t levels) { return setUndoLevels(levels); }
+CVL_EXPORT int32_t CVL_SetUndoMB(int32_t mb) { return setUndoBudgetMB(mb); }
 CVL_EXPORT int32_t CVL_GetTotalUndoMemory(void) {
     recomputeAutoBudget();
     return engine().history.undoBudgetKB / 1024;
 }
 CVL_EXPORT int32_t CVL_GetCurrentUndoMemory(void) { return engine().history.undoMemoryKB / 1024; }
+CVL_EXPORT void CVL_PauseUndo(void) { engine().history.undoPaused = 1; }
+CVL_EXPORT void CVL_ResumeUndo(void) { engine().history.undoPaused = 0; }
+CVL_EXPORT int32_t CVL_InvalidateDirtyUndoCanvas(void) {
+    invalidateWholeCanvas();
+    return 1;
+}
+CVL_EXPORT void CVL_SaveUndoBackBuffer(int32_t layer) { saveUndoBackBuffer(layer); }
+CVL_EXPORT void CVL_SaveUndoBuffer(int32_t savePixels, int32_t saveMask) {
+    saveUndoBuffer((savePixels & 0xFF) != 0, (saveMask & 0xFF) != 0);
+}
+CVL_EXPORT void CVL_Undo(void) { undo(); }
+CVL_EXPORT void CVL_Redo(void) { redo(); }
+CVL_EXPORT int32_t CVL_CanUndo(void) { return canUndo() ? 1 : 0; }
+CVL_EXPORT int32_t CVL_CanRedo(void) { return canRedo() ? 1 : 0; }
+CVL_EXPORT int32_t CVL_GetUndoCount(void) { return historyStepCount(); }
+CVL_EXPORT int32_t CVL_GetRedoCount(void) { return engine().history.redoCount; }
+CVL_EXPORT void CVL_ReduceUndo(int32_t kilobytes) { reduceUndo(kilobytes); }
+CVL_EXPORT void CVL_ClearUndo(void) { clearUndo(); }

@@ -4,6 +4,8 @@
 
 namespace cvl {
 
+constexpr int32_t kMaxUndoLevels = 500;
+
 bool canUndo();
 bool canRedo();
 // Number of records among all 500 that hold a block.
@@ -18,5 +20,27 @@ void saveUndoBackBuffer(int32_t layer);
 void recomputeAutoBudget();
 // Empties strokeExtents.
 void emptyStrokeExtents();
+// Marks the whole canvas as changed since the last save.
+void invalidateWholeCanvas();
+
+// Records the rectangle changed since the last save as a new step and
+// refreshes the back buffer from the layer and the mask.
+void saveUndoBuffer(bool savePixels, bool saveMask);
+void undo();
+void redo();
+// Clears the history and sets the level count (capped at 500); returns it.
+int32_t setUndoLevels(int32_t levels);
+// A fixed budget of mb megabytes, or with 0 the automatic budget.
+int32_t setUndoBudgetMB(int32_t mb);
+
+// Selects the layer a step was saved from when it is not the current one.
+// False when that layer no longer has pixels (the step's pixels are then
+// left alone, so they are never exchanged with an unrelated layer).
+bool selectStepLayer(int32_t record);
+// Exchanges record `record`'s content with the current layer (and the mask):
+// the record's blocks go into the layer at its rectangle, the back buffer's
+// rectangle goes into the record, and the layer's rectangle into the back buffer.
+void exchangeStepPixels(int32_t record);
+void exchangeStepMask(int32_t record);
 
 }  // namespace cvl
