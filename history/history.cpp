@@ -155,12 +155,44 @@ void dropAbandonedSteps() {
     });
 }
 
-// Obtains a block of `elements` 16-bit values with its share of the memory
-// figure; none when it cannot be had.
-uint16_t* obtainBlock(int64_t elements, int32_t kb) {
-    uint16_t* block = newShortUndoReduce(elements);
-    if (block) addKB(kb);
-    return block;
+// A block for a new step: a released one of the same size when there is one,
+// else a new one. Either way the step's share is added to the memory figure;
+// none when a block cannot be had. A block kept aside and not taken is
+// released when the save is over.
+class Spare {
+public:
+    Spare(int64_t pixels, int32_t elementsPerPixel) : pixels_(pixels), perPixel_(elementsPerPixel) {}
+    ~Spare() { freeBlock(block_); }
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    // Takes a block of the wanted size out of a record that is being released.
+    void keep(uint16_t*& block, const UndoRecord& r) {
+        if (block_ || !block || rectWidth(r) * rectHeight(r) != pixels_) return;
+        block_ = block;
+        block = nullptr;
+    }
+    uint16_t* take(int32_t kb) {
+        uint16_t* block = block_ ? block_ : newShortUndoReduce(pixels_ * perPixel_);
+        block_ = nullptr;
+        if (block) addKB(kb);
+        return block;
+    }
+
+private:
+    int64_t pixels_;
+    int32_t perPixel_;
+    uint16_t* block_ = nullptr;
+};
+
+// Releases a record for a new step, keeping aside the blocks still wanted.
+void releaseKeeping(UndoRecord& r, Spare* pixels, Spare* mask) {
+    if (r.pixels) subtractKB(recordKB(r, 8));
+    if (r.mask) subtractKB(recordKB(r, 2));
+    if (pixels) pixels->keep(r.pixels, r);
+    if (mask) mask->keep(r.mask, r);
+    release(r.pixels);
+    release(r.mask);
+    clearFields(r);
 }
 
 }  // namespace
@@ -271,11 +303,18 @@ void saveUndoBuffer(bool savePixels, bool saveMask) {
         uint16_t* pixels = nullptr;
         uint16_t* mask = nullptr;
         bool complete = false;
+        // A released block of exactly the size wanted is kept aside (outside the
+        // accounting, as if released) and taken instead of a new one, which
+        // spares the system a release and a fresh allocation of the same size.
+        Spare sparePixels(w * h64, 4), spareMask(w * h64, 1);
         for (int32_t i = lastLevel(); i >= 1; --i) {
-            if (holdsBlock(h.undoRecords[i])) releaseRecord(h.undoRecords[i]);
+            UndoRecord& old = h.undoRecords[i];
+            if (holdsBlock(old))
+                releaseKeeping(old, wantPixels && !pixels ? &sparePixels : nullptr,
+                               wantMask && !mask ? &spareMask : nullptr);
             if (needKB + h.undoMemoryKB >= h.undoBudgetKB && i > 1) continue;
-            if (wantPixels && !pixels) pixels = obtainBlock(w * h64 * 4, pixelKB);
-            if (wantMask && !mask) mask = obtainBlock(w * h64, maskKB);
+            if (wantPixels && !pixels) pixels = sparePixels.take(pixelKB);
+            if (wantMask && !mask) mask = spareMask.take(maskKB);
             if ((!wantPixels || pixels) && (!wantMask || mask)) {
                 complete = true;
                 break;
