@@ -28,4 +28,10 @@ int32_t overlayImage(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, int32_t 
                      int32_t dstStride, const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
                      int32_t srcStride, int32_t x, int32_t y, double opacity, int32_t flags);
 
+// zlib inflate: decodes the zlib stream of srcLength bytes into dst, writing
+// at most dstLength bytes. Returns nonzero when the stream ended within both
+// blocks; a short or damaged stream leaves what it yielded before the fault.
+int32_t zInflateBuffer(const uint8_t* src, int32_t srcLength, uint8_t* dst, int32_t dstLength,
+                       int32_t flags);
+
 }  // namespace cvl::tk

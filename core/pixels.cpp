@@ -1,0 +1,131 @@
+// The two busiest pixel paths of the engine: loading an RGBA32 block into a
+// layer (plain or through the selection and texture) and reading a layer back
+// as RGBA32. Both split their rows among threads above 1000 pixels.
+#include "core/pixels.h"
+
+#include <algorithm>
+
+#include "core/engine.h"
+
+namespace cvl {
+
+namespace {
+
+constexpr int64_t kParallelPixels = 1000;
+
+// Plain path of one row: the source colour at full strength; a source alpha
+// of 0 clears the pixel unless the layer keeps its alpha.
+inline void loadRowPlain(const uint8_t* __restrict s, uint16_t* __restrict d, int64_t cols,
+                         bool alphaLocked) {
+    if (alphaLocked) {
+        for (int64_t x = 0; x < cols; ++x) {
+            d[4 * x + 0] = widen(s[4 * x + 0]);
+            d[4 * x + 1] = widen(s[4 * x + 1]);
+            d[4 * x + 2] = widen(s[4 * x + 2]);
+        }
+        return;
+    }
+    for (int64_t x = 0; x < cols; ++x) {
+        const uint16_t keep = s[4 * x + 3] ? 0xFFFF : 0;
+        d[4 * x + 0] = widen(s[4 * x + 0]) & keep;
+        d[4 * x + 1] = widen(s[4 * x + 1]) & keep;
+        d[4 * x + 2] = widen(s[4 * x + 2]) & keep;
+        d[4 * x + 3] = widen(s[4 * x + 3]);
+    }
+}
+
+// Masked path of one row; `ci` is the canvas index of the row's first pixel.
+inline void loadRowMasked(const uint8_t* s, uint16_t* d, int64_t cols, bool alphaLocked,
+                          const Coverage& cov, size_t ci) {
+    for (int64_t x = 0; x < cols; ++x, s += 4, d += 4) {
+        const uint32_t l = cov.at(ci + static_cast<size_t>(x));
+        if (l == 0) continue;
+        if (l == 65535) {
+            d[0] = widen(s[0]);
+            d[1] = widen(s[1]);
+            d[2] = widen(s[2]);
+            if (!alphaLocked) d[3] = widen(s[3]);
+            continue;
+        }
+        const uint32_t d3 = d[3], s3 = s[3];
+        if (d3 == 0) {
+            d[0] = widen(s[0]);
+            d[1] = widen(s[1]);
+            d[2] = widen(s[2]);
+            if (!alphaLocked) d[3] = static_cast<uint16_t>((s3 * l) >> 8);
+        } else if (s3 == 0) {
+            if (!alphaLocked) d[3] = static_cast<uint16_t>((d3 * (65535u - l)) >> 16);
+        } else {
+            d[0] = static_cast<uint16_t>(blend(s[0], d[0], l));
+            d[1] = static_cast<uint16_t>(blend(s[1], d[1], l));
+            d[2] = static_cast<uint16_t>(blend(s[2], d[2], l));
+            if (!alphaLocked) d[3] = static_cast<uint16_t>(blend(s3, d3, l));
+        }
+    }
+}
+
+}  // namespace
+
+Coverage currentCoverage() {
+    const EngineState& e = engine();
+    Coverage c;
+    c.texture = e.brush.textureMap;
+    c.mask = e.mask.maskEnabled ? e.mask.maskPlane : nullptr;
+    c.canvasWidth = e.core.canvasWidth;
+    return c;
+}
+
+int32_t exchangeWidth(const LayerSlot& slot) { return std::max(0, std::min(engine().core.canvasWidth, slot.width)); }
+int32_t exchangeHeight(const LayerSlot& slot) {
+    return std::max(0, std::min(engine().core.canvasHeight, slot.height));
+}
+
+void loadRGBA32Layer(const uint8_t* src, int64_t srcStride, LayerSlot& slot, int32_t x, int32_t y,
+                     int32_t width, int32_t height, bool applyMask) {
+    if (!src || !slot.pixels) return;
+    const Coverage cov = applyMask ? currentCoverage() : Coverage{};
+    const bool masked = cov.active();
+    // The selection and texture are canvas planes: a masked load stays on the canvas.
+    int64_t limitW = slot.width, limitH = slot.height;
+    if (masked) {
+        limitW = std::min<int64_t>(limitW, engine().core.canvasWidth);
+        limitH = std::min<int64_t>(limitH, engine().core.canvasHeight);
+    }
+    int64_t x0 = x, y0 = y, sx = 0, sy = 0;
+    const int64_t x1 = std::min<int64_t>(int64_t{x} + width, limitW);
+    const int64_t y1 = std::min<int64_t>(int64_t{y} + height, limitH);
+    if (x0 < 0) sx = -x0, x0 = 0;
+    if (y0 < 0) sy = -y0, y0 = 0;
+    if (x1 <= x0 || y1 <= y0) return;
+    const int64_t rows = y1 - y0, cols = x1 - x0;
+    const bool alphaLocked = slot.alphaLocked != 0;
+    const int64_t dstStride = slot.stride;
+    uint16_t* const dstBase = slot.pixels + y0 * dstStride + x0 * 4;
+    const uint8_t* const srcBase = src + sy * srcStride + sx * 4;
+    const int64_t canvasW = cov.canvasWidth;
+
+#pragma omp parallel for schedule(static) if (rows * cols > kParallelPixels)
+    for (int64_t r = 0; r < rows; ++r) {
+        const uint8_t* s = srcBase + r * srcStride;
+        uint16_t* d = dstBase + r * dstStride;
+        if (masked)
+            loadRowMasked(s, d, cols, alphaLocked, cov, static_cast<size_t>((y0 + r) * canvasW + x0));
+        else
+            loadRowPlain(s, d, cols, alphaLocked);
+    }
+}
+
+void getRGBA32Layer(uint8_t* dst, int64_t dstStride, const LayerSlot& slot) {
+    if (!dst || !slot.pixels) return;
+    const int64_t rows = exchangeHeight(slot), cols = exchangeWidth(slot);
+    const int64_t srcStride = slot.stride;
+    const uint16_t* const base = slot.pixels;
+#pragma omp parallel for schedule(static) if (rows * cols > kParallelPixels)
+    for (int64_t r = 0; r < rows; ++r) {
+        const uint16_t* __restrict s = base + r * srcStride;
+        uint8_t* __restrict d = dst + r * dstStride;
+        for (int64_t i = 0; i < cols * 4; ++i) d[i] = narrow(s[i]);
+    }
+}
+
+}  // namespace cvl
