@@ -4,6 +4,10 @@
 #include "core/pixels.h"
 
 #include <algorithm>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/engine.h"
 
@@ -13,25 +17,87 @@ namespace {
 
 constexpr int64_t kParallelPixels = 1000;
 
+// Large blocks are written around the caches: nothing reads them back soon.
+constexpr int64_t kStreamPixels = int64_t{1} << 20;
+
 // Plain path of one row: the source colour at full strength; a source alpha
 // of 0 clears the pixel unless the layer keeps its alpha.
-inline void loadRowPlain(const uint8_t* __restrict s, uint16_t* __restrict d, int64_t cols,
-                         bool alphaLocked) {
+inline void loadRowPlain(const uint8_t* __restrict s, uint16_t* __restrict d, int64_t cols, bool alphaLocked,
+                         bool stream) {
+    int64_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
     if (alphaLocked) {
-        for (int64_t x = 0; x < cols; ++x) {
+        const __m128i keepAlpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        for (; x + 4 <= cols; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
+            __m128i* out = reinterpret_cast<__m128i*>(d + 4 * x);
+            const __m128i lo = _mm_unpacklo_epi8(zero, v), hi = _mm_unpackhi_epi8(zero, v);
+            const __m128i oldLo = _mm_loadu_si128(out), oldHi = _mm_loadu_si128(out + 1);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keepAlpha, lo), _mm_and_si128(keepAlpha, oldLo)));
+            _mm_storeu_si128(out + 1, _mm_or_si128(_mm_andnot_si128(keepAlpha, hi), _mm_and_si128(keepAlpha, oldHi)));
+        }
+    } else {
+        const __m128i alphaBytes = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+        // Streaming stores need 16-byte alignment: one pixel first if the row is off by 8.
+        if (stream && (reinterpret_cast<uintptr_t>(d) & 15) != 0 && cols > 0) {
+            const uint16_t keep = s[3] ? 0xFFFF : 0;
+            for (int c = 0; c < 4; ++c) d[c] = widen(s[c]) & keep;
+            x = 1;
+        }
+        const bool aligned = stream && (reinterpret_cast<uintptr_t>(d + 4 * x) & 15) == 0;
+        for (; x + 4 <= cols; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
+            const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(v, alphaBytes), zero);
+            const __m128i lo = _mm_andnot_si128(_mm_unpacklo_epi32(clear, clear), _mm_unpacklo_epi8(zero, v));
+            const __m128i hi = _mm_andnot_si128(_mm_unpackhi_epi32(clear, clear), _mm_unpackhi_epi8(zero, v));
+            __m128i* out = reinterpret_cast<__m128i*>(d + 4 * x);
+            if (aligned) {
+                _mm_stream_si128(out, lo);
+                _mm_stream_si128(out + 1, hi);
+            } else {
+                _mm_storeu_si128(out, lo);
+                _mm_storeu_si128(out + 1, hi);
+            }
+        }
+    }
+#endif
+    if (alphaLocked) {
+        for (; x < cols; ++x) {
             d[4 * x + 0] = widen(s[4 * x + 0]);
             d[4 * x + 1] = widen(s[4 * x + 1]);
             d[4 * x + 2] = widen(s[4 * x + 2]);
         }
         return;
     }
-    for (int64_t x = 0; x < cols; ++x) {
+    for (; x < cols; ++x) {
         const uint16_t keep = s[4 * x + 3] ? 0xFFFF : 0;
         d[4 * x + 0] = widen(s[4 * x + 0]) & keep;
         d[4 * x + 1] = widen(s[4 * x + 1]) & keep;
         d[4 * x + 2] = widen(s[4 * x + 2]) & keep;
         d[4 * x + 3] = widen(s[4 * x + 3]);
     }
+}
+
+// Narrows one row of RGBA64 pixels into RGBA32.
+inline void narrowRow(const uint16_t* __restrict s, uint8_t* __restrict d, int64_t cols, bool stream) {
+    const int64_t n = cols * 4;
+    int64_t i = 0;
+#if defined(__SSE2__)
+    if (stream)
+        for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i) d[i] = narrow(s[i]);
+    const bool aligned = stream && (reinterpret_cast<uintptr_t>(d + i) & 15) == 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), 8);
+        const __m128i b = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8)), 8);
+        const __m128i packed = _mm_packus_epi16(a, b);
+        if (aligned)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), packed);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), packed);
+    }
+#endif
+    for (; i < n; ++i) d[i] = narrow(s[i]);
 }
 
 // Masked path of one row; `ci` is the canvas index of the row's first pixel.
@@ -103,6 +169,7 @@ void loadRGBA32Layer(const uint8_t* src, int64_t srcStride, LayerSlot& slot, int
     uint16_t* const dstBase = slot.pixels + y0 * dstStride + x0 * 4;
     const uint8_t* const srcBase = src + sy * srcStride + sx * 4;
     const int64_t canvasW = cov.canvasWidth;
+    const bool stream = !masked && rows * cols >= kStreamPixels;
 
 #pragma omp parallel for schedule(static) if (rows * cols > kParallelPixels)
     for (int64_t r = 0; r < rows; ++r) {
@@ -111,8 +178,11 @@ void loadRGBA32Layer(const uint8_t* src, int64_t srcStride, LayerSlot& slot, int
         if (masked)
             loadRowMasked(s, d, cols, alphaLocked, cov, static_cast<size_t>((y0 + r) * canvasW + x0));
         else
-            loadRowPlain(s, d, cols, alphaLocked);
+            loadRowPlain(s, d, cols, alphaLocked, stream);
     }
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();
+#endif
 }
 
 void getRGBA32Layer(uint8_t* dst, int64_t dstStride, const LayerSlot& slot) {
@@ -120,12 +190,12 @@ void getRGBA32Layer(uint8_t* dst, int64_t dstStride, const LayerSlot& slot) {
     const int64_t rows = exchangeHeight(slot), cols = exchangeWidth(slot);
     const int64_t srcStride = slot.stride;
     const uint16_t* const base = slot.pixels;
+    const bool stream = rows * cols >= kStreamPixels;
 #pragma omp parallel for schedule(static) if (rows * cols > kParallelPixels)
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint16_t* __restrict s = base + r * srcStride;
-        uint8_t* __restrict d = dst + r * dstStride;
-        for (int64_t i = 0; i < cols * 4; ++i) d[i] = narrow(s[i]);
-    }
+    for (int64_t r = 0; r < rows; ++r) narrowRow(base + r * srcStride, dst + r * dstStride, cols, stream);
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();
+#endif
 }
 
 }  // namespace cvl

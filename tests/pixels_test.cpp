@@ -193,6 +193,38 @@ TEST_F(Pixels, ParallelLoadsMatchThePerPixelRule) {
     }
 }
 
+// A large odd-width layer: rows alternate in alignment, and the block is big
+// enough to be written around the caches.
+TEST_F(Pixels, LargeLoadsAndReadsKeepTheRuleOnEveryRow) {
+    makeCanvas(1025, 1024);
+    addLayer(2);
+    const int64_t n = int64_t{W} * H;
+    std::vector<uint8_t> src(size_t(n) * 4);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 11 + (i >> 9));
+    for (int64_t i = 0; i < n; i += 5) src[size_t(i) * 4 + 3] = 0;
+    CVL_LoadRGBA32Layer(src.data(), W * 4, 2, 0, 0, W, H, 0);
+    std::vector<uint8_t> back(size_t(n) * 4, 0);
+    CVL_GetRGBA32Layer(back.data(), W * 4, 2);
+    for (int64_t i = 0; i < n; ++i) {
+        const uint8_t* s = &src[size_t(i) * 4];
+        const uint16_t* d = px(2, int(i % W), int(i / W));
+        for (int c = 0; c < 4; ++c) {
+            const uint16_t want = s[3] ? uint16_t(s[c] << 8) : 0;
+            ASSERT_EQ(d[c], want) << i;
+            ASSERT_EQ(back[size_t(i) * 4 + c], want >> 8) << i;
+        }
+    }
+    // Alpha-locked: colour from the source, alpha kept.
+    for (int64_t i = 0; i < n; ++i) px(2, int(i % W), int(i / W))[3] = uint16_t(i);
+    slot(2).alphaLocked = 1;
+    CVL_LoadRGBA32Layer(src.data(), W * 4, 2, 0, 0, W, H, 0);
+    for (int64_t i = 0; i < n; ++i) {
+        const uint16_t* d = px(2, int(i % W), int(i / W));
+        ASSERT_EQ(d[1], src[size_t(i) * 4 + 1] << 8) << i;
+        ASSERT_EQ(d[3], uint16_t(i)) << i;
+    }
+}
+
 TEST_F(Pixels, GetRGBA32LayerNarrowsToTheHighByteAndKeepsStridePadding) {
     makeCanvas(40, 30);
     addLayer(2);
