@@ -5,7 +5,12 @@
 namespace cvl {
 
 struct ExchangeState {
-    int32_t reserved = 0;
+    // NewRGBA, the incoming-image buffer: RGBA32 rows of newRGBAWidth x 4
+    // bytes, filled by file reads, the clipboard, screen capture and the
+    // scanner. The size stays stored when the block cannot be had.
+    int32_t newRGBAWidth = 0;
+    int32_t newRGBAHeight = 0;
+    uint8_t* newRGBAPixels = nullptr;
 };
 
 }  // namespace cvl

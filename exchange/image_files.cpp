@@ -1,0 +1,380 @@
+// Image files: reading into NewRGBA and host buffers, writing host buffers
+// and the merged page, resolution queries, thumbnails and web pictures.
+#include "exchange/image_files.h"
+
+#include <strings.h>
+#include <wand/MagickWand.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "core/engine.h"
+#include "corvlib.h"
+#include "exchange/new_rgba.h"
+#include "toolkit/codecs.h"
+#include "toolkit/geometry.h"
+#include "toolkit/quantize.h"
+
+namespace cvl {
+
+namespace {
+
+// Pixels per metre of a resolution in dots per inch.
+constexpr double kPerMetre = 39.3700787;
+// Conversions of stored resolutions to dots per inch.
+constexpr double kPerCm = 2.5400000025908, kPerM = 0.025400000025908;
+
+bool extIs(const char* ext, const char* name) { return ext && strcasecmp(ext, name) == 0; }
+
+struct FreeBlock {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using ToolkitBlock = std::unique_ptr<uint8_t, FreeBlock>;
+
+// A block from the reducing allocator, released when the scope ends.
+struct OwnedBlock {
+    uint8_t* p = nullptr;
+    explicit OwnedBlock(int64_t bytes) : p(bytes > 0 ? newCharUndoReduce(bytes) : nullptr) {}
+    ~OwnedBlock() { release(p); }
+    OwnedBlock(const OwnedBlock&) = delete;
+    OwnedBlock& operator=(const OwnedBlock&) = delete;
+};
+
+// The metafile background: the brush colour's high bytes as 0x00BBGGRR.
+uint32_t metafileBackground() {
+    const RGBA64& c = engine().brush.settings.brushColor;
+    return uint32_t(c.r >> 8) | uint32_t(c.g >> 8) << 8 | uint32_t(c.b >> 8) << 16;
+}
+
+void rgbToRGBA(const uint8_t* rgb, int64_t pixels, uint8_t* rgba, uint8_t alpha) {
+    for (int64_t i = 0; i < pixels; ++i, rgb += 3, rgba += 4)
+        rgba[0] = rgb[0], rgba[1] = rgb[1], rgba[2] = rgb[2], rgba[3] = alpha;
+}
+void rgbaToRGB(const uint8_t* rgba, int64_t pixels, uint8_t* rgb) {
+    for (int64_t i = 0; i < pixels; ++i, rgb += 3, rgba += 4) rgb[0] = rgba[0], rgb[1] = rgba[1], rgb[2] = rgba[2];
+}
+
+}  // namespace
+
+DecodedImage::~DecodedImage() { std::free(pixels); }
+
+bool decodeImageFile(const char* path, DecodedImage& out) {
+    tk::Source src;
+    if (!tk::openFileSource(path, src)) return false;
+    const int32_t type = tk::guessFileType(src);
+    if (type == tk::kFileWMF || type == tk::kFileEMF) {
+        const int32_t w = engine().core.canvasWidth, h = engine().core.canvasHeight;
+        out.pixels = tk::readMetafile(src, w, h, metafileBackground());
+        out.width = w;
+        out.height = h;
+        out.bytesPerPixel = 3;
+    } else {
+        out.pixels = tk::readImageRGBA(src, &out.width, &out.height);
+        out.bytesPerPixel = 4;
+    }
+    return out.pixels != nullptr;
+}
+
+int32_t readFromFile(const char* path) {
+    DecodedImage img;
+    if (!decodeImageFile(path, img)) return 0;
+    uint8_t* dst = makeNewRGBA(img.width, img.height);
+    if (!dst) return 0;
+    const int64_t n = int64_t{img.width} * img.height;
+    if (img.bytesPerPixel == 3)
+        rgbToRGBA(img.pixels, n, dst, 255);
+    else
+        std::memcpy(dst, img.pixels, static_cast<size_t>(n * 4));
+    return 1;
+}
+
+int32_t readFromFileRaw(const char* path) {
+    // The file's bytes go to ImageMagick as a blob named by the path, so the
+    // name only hints at the format and never selects a coder or a pipe.
+    tk::Source src;
+    if (!tk::openFileSource(path, src) || src.size == 0) return 0;
+    MagickWand* wand = NewMagickWand();
+    if (!wand) return 0;
+    int32_t result = 0;
+    MagickSetFilename(wand, path);
+    if (MagickReadImageBlob(wand, src.data, src.size) == MagickTrue) {
+        MagickSetFirstIterator(wand);
+        const size_t w = MagickGetImageWidth(wand), h = MagickGetImageHeight(wand);
+        if (w >= 1 && h >= 1 && w <= size_t(tk::kMaxDecodeSide) && h <= size_t(tk::kMaxDecodeSide)) {
+            uint8_t* dst = makeNewRGBA(int32_t(w), int32_t(h));
+            if (dst && MagickExportImagePixels(wand, 0, 0, w, h, "RGBA", CharPixel, dst) == MagickTrue)
+                result = 1;
+        }
+    }
+    DestroyMagickWand(wand);
+    return result;
+}
+
+int32_t readFromFileCameraRaw(const char* path) {
+    int32_t w = 0, h = 0;
+    ToolkitBlock rgb(tk::readRAW(path, &w, &h, true));
+    if (!rgb) return 0;
+    uint8_t* dst = makeNewRGBA(w, h);
+    if (!dst) return 0;
+    // The conversion copies colour only: the alpha of the fresh block is set first.
+    std::memset(dst, 255, size_t(w) * size_t(h) * 4);
+    CVL_RGBToRGBA(dst, w, h, rgb.get());
+    return 1;
+}
+
+int32_t readFromFileInto(uint8_t* dst, int32_t width, int32_t height, const char* path,
+                         int32_t bytesPerPixel) {
+    if (!dst) return 0;
+    DecodedImage img;
+    if (!decodeImageFile(path, img)) return 0;
+    if (img.width != width || img.height != height) return 0;
+    const int64_t n = int64_t{width} * height;
+    if (bytesPerPixel == 3) {
+        if (img.bytesPerPixel == 3)
+            std::memcpy(dst, img.pixels, static_cast<size_t>(n * 3));
+        else
+            rgbaToRGB(img.pixels, n, dst);
+    } else {
+        if (img.bytesPerPixel == 3)
+            rgbToRGBA(img.pixels, n, dst, 255);
+        else
+            std::memcpy(dst, img.pixels, static_cast<size_t>(n * 4));
+    }
+    return 1;
+}
+
+int32_t writeToFileRGB24(const uint8_t* pixels, int32_t width, int32_t height, const char* path,
+                         const char* ext, int32_t dpi) {
+    tk::Dest dest = tk::openFileDest(path);
+    int32_t result = 0;
+    if (dest && pixels && width >= 1 && height >= 1) {
+        FILE* f = dest.get();
+        const int64_t stride = int64_t{width} * 3;
+        const double r = static_cast<int32_t>(dpi * kPerMetre);
+        if (extIs(ext, ".bmp")) {
+            const tk::Resolution res{r, r, 0};
+            result = tk::writeBMP(f, pixels, width, height, stride, &res);
+        } else if (extIs(ext, ".png")) {
+            const tk::Resolution res{r, r, 1};
+            result = tk::writePNG(f, pixels, width, height, stride, 3, &res);
+        } else if (extIs(ext, ".emf") || extIs(ext, ".wmf")) {
+            result = tk::writeRGBToEMF(f, pixels, width, height, stride);
+        } else if (extIs(ext, ".gif")) {
+            OwnedBlock indices(int64_t{width} * height);
+            uint8_t palette[256 * 4];
+            if (indices.p) {
+                const int32_t colours = tk::quantizeRGBTo8Bit(pixels, width, height, stride, indices.p,
+                                                              width, 256, palette, 1);
+                if (colours)
+                    result = tk::write8BitToGIF(f, indices.p, width, height, width, palette, colours);
+            }
+        } else if (extIs(ext, ".jpg")) {
+            const tk::Resolution res{double(dpi), double(dpi), 1};
+            result = tk::writeJPG(f, pixels, width, height, stride, 97, &res);
+        } else if (extIs(ext, ".pcx")) {
+            result = tk::writePCX(f, pixels, width, height, stride);
+        } else if (extIs(ext, ".psd")) {
+            result = tk::writePSD(f, pixels, width, height, stride);
+        }
+    }
+    if (dest && !tk::closeDest(dest)) result = 0;
+    return result;
+}
+
+int32_t writeToFileRGBA32(const uint8_t* pixels, int32_t width, int32_t height, const char* path,
+                          const char* ext, int32_t dpi) {
+    tk::Dest dest = tk::openFileDest(path);
+    int32_t result = 0;
+    if (dest && pixels && width >= 1 && height >= 1) {
+        FILE* f = dest.get();
+        const int64_t stride = int64_t{width} * 4;
+        if (extIs(ext, ".png")) {
+            const double r = static_cast<int32_t>(dpi * kPerMetre);
+            const tk::Resolution res{r, r, 1};
+            result = tk::writePNG(f, pixels, width, height, stride, 4, &res);
+        } else if (extIs(ext, ".tga")) {
+            result = tk::writeTGA(f, pixels, width, height, stride);
+        } else if (extIs(ext, ".tif")) {
+            const tk::Resolution res{double(dpi), double(dpi), 2};
+            result = tk::writeTIFF(f, pixels, width, height, stride, &res);
+        }
+    }
+    if (dest && !tk::closeDest(dest)) result = 0;
+    return result;
+}
+
+void savePageToFile(const char* path, const char* ext, int32_t dpi, int32_t bytesPerPixel) {
+    const int32_t w = engine().core.canvasWidth, h = engine().core.canvasHeight;
+    if (w < 1 || h < 1) return;
+    OwnedBlock line64(int64_t{w} * 8);
+    OwnedBlock line(int64_t{w} * bytesPerPixel);
+    if (!line64.p || !line.p) return;
+    tk::Dest dest = tk::openFileDest(path);
+    if (!dest) throw std::runtime_error("the page file cannot be created");
+    const double r = dpi * kPerMetre;
+    std::unique_ptr<tk::LineWriter> writer;
+    bool bottomUp = false;
+    if (bytesPerPixel == 3) {
+        if (extIs(ext, ".bmp")) {
+            const tk::Resolution res{r, r, 0};
+            writer = tk::initWriteBMPLines(dest.get(), w, h, &res);
+            bottomUp = true;
+        } else if (extIs(ext, ".png")) {
+            const tk::Resolution res{r, r, 1};
+            writer = tk::initWritePNGLines(dest.get(), w, h, 3, &res);
+        } else if (extIs(ext, ".jpg")) {
+            const tk::Resolution res{double(dpi), double(dpi), 1};
+            writer = tk::initWriteJPGLines(dest.get(), w, h, 97, true, &res);
+        } else {
+            tk::closeDest(dest);
+            return;
+        }
+    } else {
+        if (extIs(ext, ".png")) {
+            const tk::Resolution res{r, r, 1};
+            writer = tk::initWritePNGLines(dest.get(), w, h, 4, &res);
+        } else if (extIs(ext, ".tga")) {
+            writer = tk::initWriteTGALines(dest.get(), w, h);
+        } else if (extIs(ext, ".tif")) {
+            const tk::Resolution res{double(dpi), double(dpi), 2};
+            writer = tk::initWriteTIFFLines(dest.get(), w, h, 8, &res);
+        } else {
+            tk::closeDest(dest);
+            return;
+        }
+    }
+    if (!writer) throw std::runtime_error("the page writer cannot start");
+    uint16_t* merged = reinterpret_cast<uint16_t*>(line64.p);
+    bool ok = true;
+    for (int32_t i = 0; i < h && ok; ++i) {
+        const int32_t row = bottomUp ? h - 1 - i : i;
+        std::memset(merged, 0, size_t(w) * 8);
+        CVL_MergeRect(merged, 0, row, w, 1);
+        if (bytesPerPixel == 3)
+            CVL_GetRGB24FromRGBA64Rect(line.p, w * 3, merged, w * 8, 0, 0, w, 1);
+        else
+            CVL_GetRGBA32FromRGBA64Rect(line.p, w * 4, merged, w * 8, 0, 0, w, 1);
+        ok = writer->writeLine(line.p);
+    }
+    ok = ok && writer->finish();
+    writer.reset();
+    if (!tk::closeDest(dest)) ok = false;
+    if (!ok) throw std::runtime_error("the page could not be written");
+}
+
+int32_t snapDpi(int32_t dpi) {
+    static const int32_t kStandard[] = {96, 150, 200, 300, 450, 600};
+    for (int32_t s : kStandard)
+        if (dpi >= s - 1 && dpi <= s + 1) return s;
+    return 72;
+}
+
+int32_t dpiFromFile(const char* path) {
+    tk::Source src;
+    if (!tk::openFileSource(path, src)) return 72;
+    const int32_t type = tk::guessFileType(src);
+    int32_t w = 0, h = 0;
+    tk::Resolution res;
+    double dpi = 72;
+    if (tk::readDims(src, type, &w, &h, &res)) {
+        const double x = res.x;
+        switch (type) {
+            case tk::kFileBMP: dpi = res.unit == 1 ? x * kPerCm : res.unit == 2 ? x * kPerM : 72; break;
+            case tk::kFileJPEG: dpi = res.unit == 1 ? x : res.unit == 2 ? x * kPerCm : 72; break;
+            case tk::kFilePNG: dpi = res.unit == 1 ? x * kPerM : 72; break;
+            case tk::kFileTIFF:
+            case tk::kFilePSD: dpi = res.unit == 2 ? x : res.unit == 3 ? x * kPerCm : 72; break;
+            default: break;
+        }
+    }
+    if (!(dpi > -2147483648.0 && dpi < 2147483647.0)) dpi = 72;
+    return snapDpi(static_cast<int32_t>(dpi));
+}
+
+int32_t pngDimension(const char* path, bool height) {
+    tk::Source src;
+    if (!tk::openFileSource(path, src) || tk::guessFileType(src) != tk::kFilePNG) return 0;
+    int32_t w = 0, h = 0;
+    tk::Resolution res;
+    if (!tk::readDims(src, tk::kFilePNG, &w, &h, &res)) return 0;
+    return height ? h : w;
+}
+
+namespace {
+
+// Reads a file as RGB24 (optionally with transparent pixels turned white),
+// resamples it to the target size and hands it to `write`.
+template <class Fit, class Write>
+void resampleFile(const char* srcPath, bool whiteTransparent, Fit fit, Write write) {
+    tk::Source src;
+    if (!tk::openFileSource(srcPath, src)) return;
+    int32_t w = 0, h = 0;
+    ToolkitBlock decoded(tk::readImageRGBA(src, &w, &h));
+    if (!decoded) return;
+    const int64_t n = int64_t{w} * h;
+    OwnedBlock block(n * 4);
+    if (!block.p) return;
+    std::memcpy(block.p, decoded.get(), static_cast<size_t>(n * 4));
+    decoded.reset();
+    if (whiteTransparent) CVL_SetColorAlphaRGBABuf(block.p, w, h, 255, 255, 255);
+    int32_t tw = 0, th = 0;
+    fit(w, h, &tw, &th);
+    if (tw < 1 || th < 1) return;
+    OwnedBlock rgb(n * 3);
+    OwnedBlock out(int64_t{tw} * th * 3);
+    if (!rgb.p || !out.p) return;
+    rgbaToRGB(block.p, n, rgb.p);
+    const int32_t mode = (tw < w && th < h) ? tk::kResampleAreaAverage : tk::kResampleBicubic;
+    if (!tk::resizeImage(rgb.p, w, h, w * 3, out.p, tw, th, tw * 3, 3, mode, 0)) return;
+    write(out.p, tw, th);
+}
+
+}  // namespace
+
+void makeThumbnail(const char* srcPath, const char* dstPath, int32_t size) {
+    resampleFile(
+        srcPath, true,
+        [size](int32_t w, int32_t h, int32_t* tw, int32_t* th) {
+            if (h < w) {
+                *tw = size;
+                *th = static_cast<int32_t>(double(size) / w * h);
+            } else {
+                *th = size;
+                *tw = static_cast<int32_t>(double(size) / h * w);
+            }
+        },
+        [dstPath](const uint8_t* rgb, int32_t w, int32_t h) {
+            tk::Dest dest = tk::openFileDest(dstPath);
+            if (!dest) throw std::runtime_error("the thumbnail cannot be created");
+            const bool ok = tk::writeBMP(dest.get(), rgb, w, h, int64_t{w} * 3, nullptr);
+            if (!tk::closeDest(dest) || !ok) throw std::runtime_error("the thumbnail failed");
+        });
+}
+
+void makeWebPic(const char* srcPath, const char* dstPath, int32_t maxWidth, int32_t maxHeight) {
+    resampleFile(
+        srcPath, false,
+        [maxWidth, maxHeight](int32_t w, int32_t h, int32_t* tw, int32_t* th) {
+            *tw = w;
+            *th = h;
+            if (float(maxWidth) / float(maxHeight) > float(w) / float(h)) {
+                if (maxHeight < h) {
+                    *th = maxHeight;
+                    *tw = static_cast<int32_t>(double(w) * maxHeight / h);
+                }
+            } else if (maxWidth < w) {
+                *tw = maxWidth;
+                *th = static_cast<int32_t>(double(h) * maxWidth / w);
+            }
+        },
+        [dstPath](const uint8_t* rgb, int32_t w, int32_t h) {
+            tk::Dest dest = tk::openFileDest(dstPath);
+            if (!dest) throw std::runtime_error("the web picture cannot be created");
+            const bool ok = tk::writeJPG(dest.get(), rgb, w, h, int64_t{w} * 3, 75, nullptr);
+            if (!tk::closeDest(dest) || !ok) throw std::runtime_error("the web picture failed");
+        });
+}
+
+}  // namespace cvl
