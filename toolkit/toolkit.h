@@ -35,3 +35,23 @@ int32_t zInflateBuffer(const uint8_t* src, int32_t srcLength, uint8_t* dst, int3
                        int32_t flags);
 
 }  // namespace cvl::tk
+
+namespace cvl::tk {
+
+// Gaussian blur of every channel on its own, edges clamped; sigma in pixels.
+int32_t gaussianBlurImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel,
+                          int32_t srcStride, uint8_t* dst, int32_t dstStride, double sigma, int32_t flags);
+
+// Fills {left, top, right, bottom} (right and bottom exclusive, clipped) with
+// a colour: one channel takes its low byte, three or more 0x00BBGGRR.
+int32_t fillSolidRect(uint8_t* image, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                      const int32_t rect[4], int32_t colour, int32_t flags);
+
+// An ellipse around centre {x, y} with radii rx, ry, filled when fill is
+// nonzero, else its outline; colour as for fillSolidRect.
+int32_t drawEllipseOnImage(uint8_t* image, int32_t width, int32_t height, int32_t bytesPerPixel,
+                           int32_t stride, int32_t colour, const int32_t centre[2], int32_t rx, int32_t ry,
+                           int32_t fill, double opacity, int32_t reserved1, int32_t reserved2,
+                           int32_t reserved3);
+
+}  // namespace cvl::tk

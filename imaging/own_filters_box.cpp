@@ -1,0 +1,175 @@
+// "Box Blur": three iterations of a vertical and a horizontal box pass, each
+// a running sum, so that the cost per pixel does not depend on the radius.
+#include <omp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "imaging/own_filters_pixels.h"
+
+namespace cvl::ownf {
+
+namespace {
+
+// Row (or column) index of window position i in 0..n-1: cut to the image, or
+// wrapped as the filter wraps (i < 0 reads i + n - 1, i >= n reads i - n + 1).
+inline int32_t wrapIndex(int32_t i, int32_t n) {
+    if (i < 0) return std::max(0, i + n - 1);
+    if (i >= n) return std::min(n - 1, i - n + 1);
+    return i;
+}
+
+// 2^32 / count rounded up: (sum * inv) >> 32 is sum / count exactly for the
+// sums and counts of a byte box (sum x count < 2^32).
+struct Reciprocals {
+    std::vector<uint64_t> inv;
+    explicit Reciprocals(int32_t maxCount) : inv(maxCount + 1) {
+        for (int32_t d = 1; d <= maxCount; ++d) inv[d] = ((uint64_t{1} << 32) + d - 1) / d;
+    }
+};
+
+inline uint8_t divide(uint32_t sum, uint64_t inv) { return static_cast<uint8_t>((sum * inv) >> 32); }
+
+// Vertical pass over columns [b0, b1) (bytes of a row): each output byte is
+// the mean of the same byte over rows y - r .. y + r. `out` addresses byte b0
+// of output row 0.
+__attribute__((target_clones("avx2", "default")))
+void verticalStrip(const uint8_t* in, int64_t stride, uint8_t* out, int64_t outStride, int32_t H, int64_t b0,
+                   int64_t b1, int32_t r, bool wrap, const Reciprocals& rc, uint32_t* sum, uint8_t* line) {
+    const int64_t n = b1 - b0;
+    std::memset(sum, 0, static_cast<size_t>(n) * sizeof(uint32_t));
+    auto addRow = [&](int32_t row, int32_t sign) {
+        const uint8_t* s = in + row * stride + b0;
+        if (sign > 0)
+            for (int64_t i = 0; i < n; ++i) sum[i] += s[i];
+        else
+            for (int64_t i = 0; i < n; ++i) sum[i] -= s[i];
+    };
+    // The window of row 0.
+    for (int32_t i = -r; i <= r; ++i) {
+        if (wrap)
+            addRow(wrapIndex(i, H), 1);
+        else if (i >= 0 && i < H)
+            addRow(i, 1);
+    }
+    for (int32_t y = 0; y < H; ++y) {
+        const int32_t count = wrap ? 2 * r + 1 : std::min(y + r, H - 1) - std::max(y - r, 0) + 1;
+        const uint64_t inv = rc.inv[count];
+        uint8_t* o = out + y * outStride;
+        for (int64_t i = 0; i < n; ++i) line[i] = divide(sum[i], inv);
+        std::memcpy(o, line, static_cast<size_t>(n));
+        const int32_t enter = y + r + 1, leave = y - r;
+        if (wrap) {
+            addRow(wrapIndex(enter, H), 1);
+            addRow(wrapIndex(leave, H), -1);
+        } else {
+            if (enter < H) addRow(enter, 1);
+            if (leave >= 0) addRow(leave, -1);
+        }
+    }
+}
+
+// Horizontal pass over one row: each destination pixel is the mean of the
+// pixels x - r .. x + r of the same row, per channel.
+void horizontalRow(const uint8_t* in, uint8_t* out, int32_t W, int32_t r, bool wrap, const Reciprocals& rc,
+                   uint8_t* line) {
+    uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    auto add = [&](int32_t x, int32_t sign) {
+        const uint8_t* p = in + static_cast<int64_t>(x) * 4;
+        s0 += sign * p[0];
+        s1 += sign * p[1];
+        s2 += sign * p[2];
+        s3 += sign * p[3];
+    };
+    for (int32_t i = -r; i <= r; ++i) {
+        if (wrap)
+            add(wrapIndex(i, W), 1);
+        else if (i >= 0 && i < W)
+            add(i, 1);
+    }
+    for (int32_t x = 0; x < W; ++x) {
+        const int32_t count = wrap ? 2 * r + 1 : std::min(x + r, W - 1) - std::max(x - r, 0) + 1;
+        const uint64_t inv = rc.inv[count];
+        uint8_t* o = line + static_cast<int64_t>(x) * 4;
+        o[0] = divide(s0, inv);
+        o[1] = divide(s1, inv);
+        o[2] = divide(s2, inv);
+        o[3] = divide(s3, inv);
+        const int32_t enter = x + r + 1, leave = x - r;
+        if (wrap) {
+            add(wrapIndex(enter, W), 1);
+            add(wrapIndex(leave, W), -1);
+        } else {
+            if (enter < W) add(enter, 1);
+            if (leave >= 0) add(leave, -1);
+        }
+    }
+    std::memcpy(out, line, static_cast<size_t>(W) * 4);
+}
+
+void parallelCopyBack(bool parallel) {
+    OwnFilterContext& c = ctx();
+    if (c.source == c.destination) return;
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int32_t y = 0; y < c.height; ++y)
+        std::memcpy(c.source + static_cast<int64_t>(y) * c.stride, c.destination + static_cast<int64_t>(y) * c.stride,
+                    static_cast<size_t>(c.width) * 4);
+}
+
+}  // namespace
+
+void boxBlur() {
+    const OwnFilterContext& c = ctx();
+    const int32_t W = c.width, H = c.height;
+    // Radii beyond 2000 (parameters past 1000 thousandths) are held there, so
+    // that the sums stay exact.
+    const double rr = P(1) * 100 + 1;
+    if (!(rr >= 1)) return;
+    const int32_t r = rr > 2000 ? 2000 : static_cast<int32_t>(rr);
+    const bool wrap = on(1);
+    const bool parallel = static_cast<int64_t>(W - 1) * (H - 1) > 1000;
+    const Reciprocals rc(std::max(2 * r + 1, 1));
+    const int64_t stride = c.stride, rowBytes = static_cast<int64_t>(W) * 4;
+    // Each line is computed into scratch before it is stored, so that a pass
+    // that reads the destination itself (continue flag set) still reads every
+    // line as it was.
+    constexpr int64_t kStrip = 256;  // bytes per vertical strip
+    const int64_t strips = (rowBytes + kStrip - 1) / kStrip;
+    for (int it = 0; it < 3; ++it) {
+        if (it > 0) parallelCopyBack(parallel);
+#pragma omp parallel if (parallel)
+        {
+            std::vector<uint32_t> sum(kStrip);
+            std::vector<uint8_t> line(kStrip);
+            std::vector<uint8_t> column;
+            const bool inPlace = readImage() == c.destination;
+            if (inPlace) column.resize(static_cast<size_t>(kStrip) * H);
+#pragma omp for schedule(static)
+            for (int64_t s = 0; s < strips; ++s) {
+                const int64_t b0 = s * kStrip, b1 = std::min(rowBytes, b0 + kStrip);
+                if (!inPlace) {
+                    verticalStrip(readImage(), stride, c.destination + b0, stride, H, b0, b1, r, wrap, rc, sum.data(),
+                                  line.data());
+                } else {
+                    // Compute the strip into scratch rows, then store it.
+                    verticalStrip(readImage(), stride, column.data(), kStrip, H, b0, b1, r, wrap, rc, sum.data(),
+                                  line.data());
+                    for (int32_t y = 0; y < H; ++y)
+                        std::memcpy(c.destination + y * stride + b0, column.data() + static_cast<int64_t>(y) * kStrip,
+                                    static_cast<size_t>(b1 - b0));
+                }
+            }
+        }
+        parallelCopyBack(parallel);
+#pragma omp parallel if (parallel)
+        {
+            std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
+#pragma omp for schedule(static)
+            for (int32_t y = 0; y < H; ++y)
+                horizontalRow(readImage() + y * stride, c.destination + y * stride, W, r, wrap, rc, line.data());
+        }
+    }
+}
+
+}  // namespace cvl::ownf

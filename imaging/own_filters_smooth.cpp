@@ -1,0 +1,167 @@
+// The smoothing filters of the own filter library: the directional passes
+// ("Anti Alias", "Value Blur", "Noise Reduction", "Noise Reduction RGB"),
+// "Adaptive Blur" and "Detail Blur". "Box Blur" has its own file.
+#include <cstdlib>
+
+#include "imaging/own_filters_pixels.h"
+
+namespace cvl::ownf {
+
+namespace {
+
+constexpr double kNinth = 0.1111111111111111;
+
+struct Pass {
+    bool horizontal;
+    int32_t x0, x1, dx, y0, y1, dy;
+};
+
+// The eight passes over a W x H image, in order. At each visit the rule sees
+// P (x, y), its neighbour Q along the pass and the diagonal C, and may write Q.
+template <class Rule>
+void directionalPasses(Rule&& rule) {
+    OwnFilterContext& c = ctx();
+    c.continueFlag = 1;
+    const int32_t W = c.width, H = c.height;
+    const Pass passes[8] = {
+        {true, 0, W - 2, 1, 0, H - 2, 1},   {true, W - 1, 1, -1, H - 1, 1, -1},
+        {true, W - 1, 1, -1, 1, H - 1, 1},  {true, 0, W - 2, 1, H - 1, 1, -1},
+        {false, 0, W - 2, 1, 0, H - 2, 1},  {false, W - 1, 1, -1, H - 1, 1, -1},
+        {false, W - 1, 1, -1, 0, H - 2, 1}, {false, 0, W - 2, 1, H - 1, 1, -1},
+    };
+    for (const Pass& p : passes)
+        for (int32_t y = p.y0; p.dy > 0 ? y < p.y1 : y > p.y1; y += p.dy)
+            for (int32_t x = p.x0; p.dx > 0 ? x < p.x1 : x > p.x1; x += p.dx) {
+                const int32_t qx = p.horizontal ? x + p.dx : x, qy = p.horizontal ? y : y + p.dy;
+                rule(x, y, qx, qy, x + p.dx, y + p.dy);
+            }
+}
+
+// ((w q >> 8) + ((65535 - w) p >> 8)) >> 8, clamped to a byte.
+inline int32_t mix(int64_t w, int64_t q, int64_t p) {
+    return clampByte((((w * q) >> 8) + (((65535 - w) * p) >> 8)) >> 8);
+}
+
+}  // namespace
+
+void antiAlias() {
+    const int32_t t1 = static_cast<int32_t>((1 - P(3)) * 255), t2 = static_cast<int32_t>((1 - P(4)) * 255);
+    directionalPasses([&](int32_t x, int32_t y, int32_t qx, int32_t qy, int32_t cx, int32_t cy) {
+        const Px p = readRGBA(x, y), q = readRGBA(qx, qy);
+        const int32_t gp = gray(p), gq = gray(q), gc = grayAt(cx, cy);
+        double k;
+        if (gp - gq > t1 && gp <= gc)
+            k = P(1);
+        else if (gq - gp > t2 && gc <= gp)
+            k = P(2);
+        else
+            return;
+        int64_t v[4];
+        for (int i = 0; i < 4; ++i) v[i] = static_cast<int64_t>((1 - k) * p[i] + k * q[i]);
+        writeRGBA(qx, qy, v[0], v[1], v[2], v[3]);
+    });
+}
+
+void valueBlur() {
+    directionalPasses([&](int32_t x, int32_t y, int32_t qx, int32_t qy, int32_t, int32_t) {
+        const Px p = readRGBA(x, y), q = readRGBA(qx, qy);
+        const int32_t gp = gray(p), gq = gray(q);
+        int64_t w = 0;
+        if (gp > gq)
+            w = static_cast<int64_t>(P(1) * 65535);
+        else if (gq > gp)
+            w = static_cast<int64_t>(P(2) * 65535);
+        if (w <= 0) return;
+        writeRGBA(qx, qy, mix(w, q.r, p.r), mix(w, q.g, p.g), mix(w, q.b, p.b), mix(w, q.a, p.a));
+    });
+}
+
+void noiseReduction() {
+    OwnFilterContext& c = ctx();
+    c.p[0] = 1 - c.p[0] * 0.5;
+    const int32_t t = static_cast<int32_t>(P(2) * 255);
+    const int64_t w = static_cast<int64_t>(P(1) * 65535);
+    directionalPasses([&](int32_t x, int32_t y, int32_t qx, int32_t qy, int32_t, int32_t) {
+        const Px p = readRGBA(x, y), q = readRGBA(qx, qy);
+        if (std::abs(gray(p) - gray(q)) >= t) return;
+        writeRGBA(qx, qy, mix(w, q.r, p.r), mix(w, q.g, p.g), mix(w, q.b, p.b), mix(w, q.a, p.a));
+    });
+}
+
+void noiseReductionRGB() {
+    OwnFilterContext& c = ctx();
+    for (int i : {0, 2, 4}) c.p[i] = 1 - c.p[i] * 0.5;
+    int32_t t[3];
+    int64_t w[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        t[ch] = static_cast<int32_t>(P(2 * ch + 2) * 255);
+        w[ch] = static_cast<int64_t>(P(2 * ch + 1) * 65535);
+    }
+    directionalPasses([&](int32_t x, int32_t y, int32_t qx, int32_t qy, int32_t, int32_t) {
+        const Px p = readRGBA(x, y), q = readRGBA(qx, qy);
+        int32_t v[3];
+        for (int ch = 0; ch < 3; ++ch)
+            v[ch] = std::abs(p[ch] - q[ch]) < t[ch] ? mix(w[ch], q[ch], p[ch]) : q[ch];
+        writeRGB(qx, qy, v[0], v[1], v[2]);
+    });
+}
+
+void adaptiveBlur() {
+    const OwnFilterContext& c = ctx();
+    const int32_t W = c.width, H = c.height;
+    const double h = (1 - P(1)) * 255;
+    static const int32_t kN[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // left, right, up, down
+    for (int32_t y = 1; y <= H - 2; ++y)
+        for (int32_t x = 1; x <= W - 2; ++x) {
+            const Px p = readRGBA(x, y);
+            Px n[4];
+            for (int i = 0; i < 4; ++i) n[i] = readRGBA(x + kN[i][0], y + kN[i][1]);
+            const int32_t gp = gray(p);
+            // The first neighbour that differs by more than h decides.
+            bool edge = false;
+            double w = 0;
+            for (int i = 0; i < 4 && !edge; ++i) {
+                const int32_t gn = gray(n[i]);
+                if (gp - gn > h) {
+                    edge = true;
+                    w = P(2);
+                } else if (gn - gp > h) {
+                    edge = true;
+                    w = P(3);
+                }
+            }
+            if (!edge) continue;
+            int64_t out[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                const double f = static_cast<int64_t>((1 - w) * p[ch]);
+                const double a1 = static_cast<int64_t>(f + w * n[0][ch]);
+                const double a2 = static_cast<int64_t>(a1 + f + w * n[1][ch]);
+                const double a3 = static_cast<int64_t>(a2 + f + w * n[2][ch]);
+                const int64_t a4 = static_cast<int64_t>(a3 + f + w * n[3][ch]);
+                out[ch] = a4 / 4;
+            }
+            writeRGBA(x, y, out[0], out[1], out[2], out[3]);
+        }
+}
+
+void detailBlur() {
+    const OwnFilterContext& c = ctx();
+    const int32_t W = c.width, H = c.height;
+    const int32_t t = static_cast<int32_t>(P(1) * 255);
+    for (int32_t y = 1; y <= H - 2; ++y)
+        for (int32_t x = 1; x <= W - 2; ++x) {
+            int32_t s = 0, sc[4] = {0, 0, 0, 0};
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const Px q = readRGBA(x + dx, y + dy);
+                    s += gray(q);
+                    for (int ch = 0; ch < 4; ++ch) sc[ch] += q[ch];
+                }
+            const int32_t m = static_cast<int32_t>(s * kNinth);
+            if (std::abs(grayAt(x, y) - m) <= t) continue;
+            writeRGBA(x, y, static_cast<int64_t>(sc[0] * kNinth), static_cast<int64_t>(sc[1] * kNinth),
+                      static_cast<int64_t>(sc[2] * kNinth), static_cast<int64_t>(sc[3] * kNinth));
+        }
+}
+
+}  // namespace cvl::ownf

@@ -1,0 +1,137 @@
+// Separable resampling: a vertical and a horizontal pass with fixed-point
+// weight tables, rows shared among threads.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "toolkit/geometry.h"
+#include "toolkit/resample_filters.h"
+
+namespace cvl::tk {
+
+namespace {
+
+constexpr int32_t kRound = 1 << (kWeightBits - 1);
+
+inline uint8_t clampByte(int32_t v) {
+    v >>= kWeightBits;
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// One output row of the vertical pass: a weighted sum of `taps` source rows.
+__attribute__((target_clones("avx2", "default")))
+void verticalRow(const uint8_t* src, int64_t srcStride, int64_t rowBytes, const int16_t* w, int32_t taps,
+                 int32_t* acc, uint8_t* out) {
+    for (int64_t i = 0; i < rowBytes; ++i) acc[i] = kRound;
+    for (int32_t t = 0; t < taps; ++t) {
+        const int32_t k = w[t];
+        if (k == 0) continue;
+        const uint8_t* s = src + t * srcStride;
+        for (int64_t i = 0; i < rowBytes; ++i) acc[i] += k * static_cast<int32_t>(s[i]);
+    }
+    for (int64_t i = 0; i < rowBytes; ++i) out[i] = clampByte(acc[i]);
+}
+
+void verticalPass(const uint8_t* src, int64_t srcStride, int64_t rowBytes, uint8_t* dst, int64_t dstStride,
+                  int32_t outRows, const AxisWeights& w) {
+    const bool parallel = rowBytes * outRows * w.taps > (1 << 20);
+#pragma omp parallel if (parallel)
+    {
+        std::vector<int32_t> acc(static_cast<size_t>(rowBytes));
+#pragma omp for schedule(static)
+        for (int32_t y = 0; y < outRows; ++y)
+            verticalRow(src + w.first[y] * srcStride, srcStride, rowBytes,
+                        w.weights.data() + static_cast<size_t>(y) * w.taps, w.taps, acc.data(),
+                        dst + y * dstStride);
+    }
+}
+
+template <int C>
+void horizontalRowFixed(const uint8_t* s, uint8_t* d, int32_t outCols, const AxisWeights& w) {
+    const int32_t taps = w.taps;
+    for (int32_t x = 0; x < outCols; ++x) {
+        const uint8_t* p = s + static_cast<int64_t>(w.first[x]) * C;
+        const int16_t* k = w.weights.data() + static_cast<size_t>(x) * taps;
+        int32_t acc[C];
+        for (int c = 0; c < C; ++c) acc[c] = kRound;
+        for (int32_t t = 0; t < taps; ++t) {
+            const int32_t kt = k[t];
+            for (int c = 0; c < C; ++c) acc[c] += kt * p[t * C + c];
+        }
+        for (int c = 0; c < C; ++c) d[x * C + c] = clampByte(acc[c]);
+    }
+}
+
+void horizontalRowAny(const uint8_t* s, uint8_t* d, int32_t outCols, int32_t bpp, const AxisWeights& w) {
+    for (int32_t x = 0; x < outCols; ++x) {
+        const uint8_t* p = s + static_cast<int64_t>(w.first[x]) * bpp;
+        const int16_t* k = w.weights.data() + static_cast<size_t>(x) * w.taps;
+        for (int32_t c = 0; c < bpp; ++c) {
+            int32_t acc = kRound;
+            for (int32_t t = 0; t < w.taps; ++t) acc += k[t] * p[t * bpp + c];
+            d[static_cast<int64_t>(x) * bpp + c] = clampByte(acc);
+        }
+    }
+}
+
+void horizontalPass(const uint8_t* src, int64_t srcStride, int32_t rows, uint8_t* dst, int64_t dstStride,
+                    int32_t outCols, int32_t bpp, const AxisWeights& w) {
+    const bool parallel = static_cast<int64_t>(rows) * outCols * bpp * w.taps > (1 << 20);
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* s = src + y * srcStride;
+        uint8_t* d = dst + y * dstStride;
+        switch (bpp) {
+            case 1: horizontalRowFixed<1>(s, d, outCols, w); break;
+            case 3: horizontalRowFixed<3>(s, d, outCols, w); break;
+            case 4: horizontalRowFixed<4>(s, d, outCols, w); break;
+            default: horizontalRowAny(s, d, outCols, bpp, w); break;
+        }
+    }
+}
+
+void copyRows(const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstStride, int64_t rowBytes,
+              int32_t rows) {
+    for (int32_t y = 0; y < rows; ++y) std::memcpy(dst + y * dstStride, src + y * srcStride, rowBytes);
+}
+
+}  // namespace
+
+int32_t resizeImage(const uint8_t* src, int32_t sw, int32_t sh, int32_t srcStride, uint8_t* dst, int32_t dw,
+                    int32_t dh, int32_t dstStride, int32_t bpp, int32_t mode, int32_t /*flags*/) {
+    if (!src || !dst || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || bpp <= 0 ||
+        srcStride < static_cast<int64_t>(sw) * bpp || dstStride < static_cast<int64_t>(dw) * bpp)
+        return 0;
+    AxisWeights wx, wy;
+    if (!buildAxisWeights(sw, dw, mode, wx) || !buildAxisWeights(sh, dh, mode, wy)) return 0;
+    const int64_t srcRow = static_cast<int64_t>(sw) * bpp, dstRow = static_cast<int64_t>(dw) * bpp;
+    const bool sameW = sw == dw, sameH = sh == dh;
+    if (sameW && sameH) {
+        copyRows(src, srcStride, dst, dstStride, srcRow, sh);
+        return 1;
+    }
+    if (sameW) {
+        verticalPass(src, srcStride, srcRow, dst, dstStride, dh, wy);
+        return 1;
+    }
+    if (sameH) {
+        horizontalPass(src, srcStride, sh, dst, dstStride, dw, bpp, wx);
+        return 1;
+    }
+    // Whichever order moves fewer weighted samples; the vertical pass runs
+    // along whole rows and is several times cheaper per sample.
+    const double vFirst = 0.25 * double(dh) * srcRow * wy.taps + double(dh) * dstRow * wx.taps;
+    const double hFirst = double(sh) * dstRow * wx.taps + 0.25 * double(dh) * dstRow * wy.taps;
+    if (vFirst <= hFirst) {
+        std::vector<uint8_t> mid(static_cast<size_t>(srcRow) * dh);
+        verticalPass(src, srcStride, srcRow, mid.data(), srcRow, dh, wy);
+        horizontalPass(mid.data(), srcRow, dh, dst, dstStride, dw, bpp, wx);
+    } else {
+        std::vector<uint8_t> mid(static_cast<size_t>(dstRow) * sh);
+        horizontalPass(src, srcStride, sh, mid.data(), dstRow, dw, bpp, wx);
+        verticalPass(mid.data(), dstRow, dstRow, dst, dstStride, dh, wy);
+    }
+    return 1;
+}
+
+}  // namespace cvl::tk
