@@ -1,0 +1,260 @@
+// The brush's mix modes and the blend buffers.
+#include <vector>
+
+#include "brush/mix_modes.h"
+#include "support.h"
+
+using namespace cvl;
+using cvltest::Canvas;
+
+namespace {
+
+BrushSettings& bs() { return engine().brush.settings; }
+
+Px grey(uint32_t v, uint32_t a = 65535) { return Px{{v, v, v, a}}; }
+
+TEST(BrushMixModes, HandWorkedChannels) {
+    BrushSettings s{};
+    s.posterizeShift = 0;
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 3; ++c) s.colorBanks[c][k] = static_cast<uint16_t>(1000 * (k + 1) + c);
+    struct Case {
+        int code;
+        uint32_t d, c, want;
+        MixClass cls;
+    } cases[] = {
+        {34, 1000, 0, 1001, MixClass::Result},      // screen of black: D + 1
+        {34, 65535, 0, 65535, MixClass::Result},
+        {35, 500, 400, 400, MixClass::Result},
+        {36, 500, 400, 500, MixClass::Result},
+        {37, 100, 400, 300, MixClass::Result},
+        {38, 40000, 40000, 51070, MixClass::Result},  // 65535 - |65535 - 80000|
+        {39, 32768, 32768, 32768, MixClass::Result},
+        {40, 16384, 32768, 16384, MixClass::Result},
+        {41, 32768, 16384, 16384, MixClass::Result},
+        {42, 65535, 32768, 65535, MixClass::Result},  // soft light over white
+        {42, 0, 50000, 0, MixClass::Result},
+        {43, 123, 65535, 65535, MixClass::Result},    // dodge with white paint
+        {43, 16384, 32768, 32769, MixClass::Result},  // 16384 * 65536 / 32767
+        {44, 50000, 0, 0, MixClass::Result},          // burn with black paint
+        {44, 49152, 32768, 32769, MixClass::Result},  // 65535 - 16383 * 2
+        {45, 32768, 32768, 32769, MixClass::Result},  // 32768^2 / 32767
+        {45, 65535, 1000, 65535, MixClass::Result},   // capped
+        {46, 65535, 3, 65535, MixClass::Result},
+        {47, 40000, 40000, 65535, MixClass::Result},
+        {48, 40000, 30000, 4465, MixClass::Result},
+        {261, 0, 10921, 0, MixClass::Result},
+        {261, 0, 10922, 21845, MixClass::Result},
+        {261, 0, 54613, 65535, MixClass::Result},
+        {262, 0, 21844, 0, MixClass::Result},
+        {262, 0, 21845, 32767, MixClass::Result},
+        {262, 0, 43690, 65535, MixClass::Result},
+        {249, 0, 32766, 1000, MixClass::Result},  // two tones: tone 0's red
+        {249, 0, 32767, 2000, MixClass::Result},
+        {250, 0, 43690, 3000, MixClass::Result},
+        {251, 0, 49151, 4000, MixClass::Result},
+        {255, 0, 30000, 30000, MixClass::Result},  // middle band keeps the paint
+        {256, 7, 20478, 7, MixClass::Keep},
+        {256, 7, 20479, 20479, MixClass::Result},
+        {257, 7, 49152, 7, MixClass::Keep},
+        {258, 7, 49152, 7, MixClass::Keep},
+        {259, 7, 12287, 1000, MixClass::Result},
+        {259, 7, 12288, 7, MixClass::Keep},
+        {260, 7, 57343, 1000, MixClass::Result},
+        {295, 0, 12345, 12345, MixClass::Special},  // shift 0 keeps the paint
+        {340, 0, 9000, 32767, MixClass::Special},
+        {387, 100, 100, 100, MixClass::Result},
+    };
+    for (const Case& c : cases) {
+        Px O = grey(0);
+        const MixClass cls = applyMixMode(c.code, grey(c.d), grey(c.c), O, s);
+        EXPECT_EQ(cls, c.cls) << c.code << " d " << c.d << " c " << c.c;
+        if (cls != MixClass::Keep) {
+            EXPECT_EQ(O.c[0], c.want) << c.code << " d " << c.d << " c " << c.c;
+        }
+    }
+}
+
+TEST(BrushMixModes, ToneGradientBordersAndPosterizeRange) {
+    BrushSettings s{};
+    for (int k = 0; k < 4; ++k) s.colorBanks[0][k] = static_cast<uint16_t>(10000 * k);
+    Px O = grey(0);
+    applyMixMode(252, grey(0), grey(32766), O, s);  // t = 255 between tones 0 and 1
+    EXPECT_EQ(O.c[0], (0 * 1 + 10000 * 255) >> 8);
+    applyMixMode(252, grey(0), grey(32767), O, s);  // t = 0: tone 1
+    EXPECT_EQ(O.c[0], 10000u);
+    for (int shift : {-16, 16}) {
+        s.posterizeShift = shift;
+        applyMixMode(295, grey(0), grey(65535), O, s);
+        EXPECT_EQ(O.c[0], 0u);
+    }
+    applyMixMode(340, grey(0), Px{{300, 600, 900, 65535}}, O, s);
+    EXPECT_EQ(O.c[3], 600u);  // alpha is the paint's mean level
+    EXPECT_EQ(applyMixMode(99, grey(0), grey(0), O, s), MixClass::Unlisted);
+    EXPECT_EQ(applyMixMode(33, grey(0), grey(0), O, s), MixClass::Multiply);
+    EXPECT_STREQ(mixModeName(44), "colour burn");
+}
+
+TEST(BrushMixModes, ColourizeUsesTheBrushColour) {
+    BrushSettings s{};
+    s.brushColor = {40000, 20000, 0, 65535};
+    Px O = grey(0);
+    applyMixMode(425, grey(0), grey(16384), O, s);  // t = 128
+    EXPECT_EQ(O.c[0], 20000u);
+    EXPECT_EQ(O.c[2], 0u);
+    applyMixMode(425, grey(0), grey(32767), O, s);  // t = -1 (arithmetic shift)
+    EXPECT_EQ(O.c[0], static_cast<uint32_t>((40000 * 257 - 65535) >> 8));
+}
+
+TEST(BrushMixModes, DarksToToneDrawsOneNumberPerPixel) {
+    BrushSettings s{};
+    randSeed(5);
+    randNext();
+    const int32_t second = randNext();
+    randSeed(5);
+    Px O = grey(0);
+    applyMixMode(253, grey(0), grey(0), O, s);
+    EXPECT_EQ(randNext(), second);
+}
+
+class BlendBuffers : public Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        makeCanvas(16, 12, 8);
+        CVL_SetSize(6);
+        CVL_SetTool(1.0f, 0, 0, 0, 0, 0, 1, 128, 0, 0, 0, 0, 0, "", "", 0);
+        CVL_SetColor(255, 0, 0);
+        addLayer(2);
+        CVL_SetLayer(2);
+    }
+    uint16_t* buf(int r, int c) {
+        return engine().brush.currentBlendBuffer->pixels + r * engine().core.brushRowStride + c * 4;
+    }
+    void paintLayer(uint16_t r, uint16_t g, uint16_t b, uint16_t a) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                uint16_t* p = px(2, x, y);
+                p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+            }
+    }
+};
+
+TEST_F(BlendBuffers, CountAndSelectionClamp) {
+    CVL_SetBlendBufferCount(25);
+    EXPECT_EQ(engine().brush.blendBufferCount, 20);
+    engine().brush.blendBuffers[5].pixels[0] = 77;
+    CVL_SetBlendBufferCount(20);
+    EXPECT_EQ(engine().brush.blendBuffers[5].pixels[0], 77);
+    EXPECT_EQ(engine().brush.currentBlendBuffer, &engine().brush.blendBuffers[0]);
+    CVL_SetBlendBufferCount(4);
+    EXPECT_EQ(CVL_SelectBlendBuffer(-3), &engine().brush.blendBuffers[0]);
+    EXPECT_EQ(CVL_SelectBlendBuffer(99), &engine().brush.blendBuffers[3]);
+}
+
+TEST_F(BlendBuffers, CopyPullsTheCanvasTowardsTheBrushColour) {
+    paintLayer(1000, 2000, 3000, 40000);
+    CVL_CopyBlendBufferSurface(8, 6, 0, 0);  // k = 0: canvas colour + 1, canvas alpha
+    EXPECT_EQ(buf(0, 0)[0], 1001);
+    EXPECT_EQ(buf(5, 5)[2], 3001);
+    EXPECT_EQ(buf(2, 3)[3], 40000);
+    CVL_CopyBlendBufferSurface(8, 6, 64, 0);  // P = 64 x brush colour, i = 192
+    EXPECT_EQ(buf(1, 1)[0], std::min(65280, ((1000 * 192 + 64 * 65280) >> 8) + 1));
+    EXPECT_EQ(buf(1, 1)[3], (40000 * 192 + 64 * 65535) >> 8);
+    // A transparent canvas gives the brush colour with the flag's alpha.
+    paintLayer(5, 5, 5, 0);
+    CVL_CopyBlendBufferSurface(8, 6, 64, 1);
+    EXPECT_EQ(buf(0, 0)[0], 65280);
+    EXPECT_EQ(buf(0, 0)[3], 192 * 256);
+    CVL_CopyBlendBufferSurface(8, 6, 64, 0);
+    EXPECT_EQ(buf(0, 0)[3], 64 * 256);
+}
+
+TEST_F(BlendBuffers, CopyOffTheEdgeFillsOnlyWhatMeetsTheCanvas) {
+    paintLayer(1000, 1000, 1000, 65535);
+    CVL_FillBlendBuffer(0, 0, 0, 9);
+    CVL_CopyBlendBufferSurface(0, 0, 0, 0);  // region starts at (-3, -3)
+    EXPECT_EQ(buf(0, 0)[0], 9);
+    EXPECT_EQ(buf(1, 7)[0], 9);  // the fill reaches the first two rows only
+    EXPECT_EQ(buf(3, 3)[0], 1001);
+    EXPECT_EQ(buf(5, 5)[0], 1001);
+}
+
+TEST_F(BlendBuffers, NothingHappensWithoutBlendStrength) {
+    paintLayer(1000, 1000, 1000, 65535);
+    CVL_SetBlendStrength(0);
+    CVL_CopyBlendBufferSurface(8, 6, 0, 0);
+    CVL_MixBlendBufferSurface(8, 6, 100);
+    CVL_DoColorBlendBuffer(8, 6, 1, 2, 3, 0, 100);
+    EXPECT_EQ(buf(2, 2)[0], 0);
+}
+
+TEST_F(BlendBuffers, MixMovesThePaintTowardsTheCanvas) {
+    paintLayer(1000, 2000, 3000, 65535);
+    CVL_CopyBlendBufferSurface(8, 6, 256, 0);  // brush colour red, full alpha
+    const uint16_t before = buf(2, 2)[0];
+    CVL_MixBlendBufferSurface(8, 6, 0);
+    EXPECT_EQ(buf(2, 2)[0], before);
+    paintLayer(50000, 50000, 50000, 65535);
+    CVL_MixBlendBufferSurface(8, 6, 300);  // w = 65535
+    EXPECT_EQ(buf(2, 2)[0], ((((before * 1) >> 8) + ((50000u * 65535) >> 8)) >> 8) + 1);
+    // Over a transparent canvas the paint only fades.
+    paintLayer(1, 1, 1, 0);
+    const uint16_t alpha = buf(2, 2)[3], red = buf(2, 2)[0];
+    CVL_MixBlendBufferSurface(8, 6, 128);  // w = 32768
+    EXPECT_EQ(buf(2, 2)[3], (alpha * 32768) >> 16);
+    EXPECT_EQ(buf(2, 2)[0], red);
+}
+
+TEST_F(BlendBuffers, MixShapedByMultiplyAndKeep) {
+    paintLayer(32768, 32768, 32768, 65535);
+    CVL_CopyBlendBufferSurface(8, 6, 256, 0);  // (65280, 0, 0, 65535)
+    CVL_SetMixMode(33, 0);
+    CVL_MixBlendBufferSurface(8, 6, 64);  // w = 16384
+    const uint32_t prod = (65280u * 32768) >> 16;
+    EXPECT_EQ(buf(0, 0)[0], ((((prod * 49152) >> 8) + ((32768u * 16384) >> 8)) >> 8) + 1);
+    CVL_SetMixMode(256, 0);  // keep darks: dark paint keeps the canvas
+    buf(0, 0)[0] = buf(0, 0)[1] = buf(0, 0)[2] = 100;
+    CVL_MixBlendBufferSurface(8, 6, 64);
+    EXPECT_EQ(buf(0, 0)[0], ((((32768u * 49152) >> 8) + ((32768u * 16384) >> 8)) >> 8) + 1);
+}
+
+TEST_F(BlendBuffers, TintFillFilterAndClear) {
+    CVL_FillBlendBuffer(0, 0, 255, 0);
+    const int mb = 8;
+    uint16_t* p = engine().brush.currentBlendBuffer->pixels;
+    EXPECT_EQ(p[mb * mb - 1], 65280);
+    EXPECT_EQ(p[mb * mb], 0);  // the rest of an RGBA64 buffer keeps its values
+    CVL_FillBlendBuffer(0, 0, 0x1FF, 1);
+    EXPECT_EQ(p[0], 0xFF01);
+    CVL_ClearBlendBuffer();
+    EXPECT_EQ(p[0], 0);
+    // Tint: transparent pixels take the colour, others move towards it.
+    buf(1, 1)[0] = 10000, buf(1, 1)[3] = 65535;
+    CVL_DoColorBlendBuffer(8, 6, 255, 0, 0, 0, 64);  // f = 16384
+    EXPECT_EQ(buf(0, 0)[0], 65280);
+    EXPECT_EQ(buf(1, 1)[0], ((((10000 * 49152) >> 8) + 255 * 16384) >> 8) + 1);
+    // Filters over the tip square.
+    buf(2, 2)[0] = 30000, buf(2, 2)[1] = 40000, buf(2, 2)[2] = 50000;
+    CVL_FilterBlendBuffer(291, 50);  // below 32767 -> 0
+    EXPECT_EQ(buf(2, 2)[0], 0);
+    EXPECT_EQ(buf(2, 2)[1], 40000);
+    CVL_FilterBlendBuffer(519, 0);
+    EXPECT_EQ(buf(2, 2)[3], (0 + 40000 + 50000) / 3);
+    CVL_FilterBlendBuffer(290, 0);
+    EXPECT_EQ(buf(2, 2)[1], 25535);
+    CVL_FilterBlendBuffer(289, 0);
+    EXPECT_EQ(buf(2, 2)[0], buf(2, 2)[2]);
+}
+
+TEST_F(BlendBuffers, MaskMakerCopyReadsTheSelection) {
+    engine().mask.maskPlane[6 * W + 8] = 1000;
+    CVL_SetColor(0, 0, 0);  // black selects fully: v = 65535
+    CVL_DoCopyBlendBufferMask(8, 6, 64);
+    const uint16_t* p = engine().brush.currentBlendBuffer->pixels;
+    const int stride = engine().core.brushRowStride;
+    EXPECT_EQ(p[3 * stride + 3], std::min(65280, ((1000 * 192 + 65535 * 64) >> 8) + 1));
+    EXPECT_EQ(p[0], 65280);  // a fully selected pixel
+}
+
+}  // namespace
