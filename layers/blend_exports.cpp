@@ -61,9 +61,9 @@ using cvl::MergeJob;
 using cvl::PlaneRef;
 
 // The merge of a slot's rectangle at (x, y) into a packed host plane.
-void mergeLayerIntoRect(int32_t layer, uint16_t* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
+bool mergeLayerIntoRect(int32_t layer, uint16_t* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
     LayerSlot* s = cvl::layerWithPixels(layer);
-    if (!s || !dst || width <= 0 || height <= 0) return;
+    if (!s || !dst || width <= 0 || height <= 0) return false;
     MergeJob job;
     job.src = cvl::planeOf(*s);
     job.srcX = x;
@@ -76,10 +76,11 @@ void mergeLayerIntoRect(int32_t layer, uint16_t* dst, int32_t x, int32_t y, int3
     job.code = s->blendMode;
     job.opacity = s->opacity;
     cvl::mergeRGBA64(job);
+    return true;
 }
 
-void mergeRect(uint16_t* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!dst || width <= 0 || height <= 0) return;
+bool mergeRect(uint16_t* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!dst || width <= 0 || height <= 0) return false;
     std::memset(dst, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 8);
     const LayerSlot& background = engine().layers.layers[1];
     if (background.pixels && background.visible == 1) {
@@ -96,6 +97,7 @@ void mergeRect(uint16_t* dst, int32_t x, int32_t y, int32_t width, int32_t heigh
         const LayerSlot& s = engine().layers.layers[i];
         if (s.pixels && s.visible) mergeLayerIntoRect(i, dst, x, y, width, height);
     }
+    return true;
 }
 
 }  // namespace
@@ -124,8 +126,7 @@ CVL_EXPORT int32_t CVL_MergeLayer(int32_t layerA, int32_t layerB) {
 CVL_EXPORT int32_t CVL_MergeLayerIntoRect(int32_t layer, uint16_t* dst, int32_t x, int32_t y, int32_t width,
                                           int32_t height) {
     return cvl::guarded("CVL_MergeRGBA64 Excpt", 0, [&] {
-        mergeLayerIntoRect(layer, dst, x, y, width, height);
-        return 1;
+        return mergeLayerIntoRect(layer, dst, x, y, width, height) ? 1 : 0;
     });
 }
 
@@ -136,8 +137,7 @@ CVL_EXPORT int32_t CVL_MergeLayerInto(int32_t layer, uint16_t* dst) {
 
 CVL_EXPORT int32_t CVL_MergeRect(uint16_t* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
     return cvl::guarded("CVL_MergeRect Excpt", 0, [&] {
-        mergeRect(dst, x, y, width, height);
-        return 1;
+        return mergeRect(dst, x, y, width, height) ? 1 : 0;
     });
 }
 
