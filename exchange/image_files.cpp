@@ -250,7 +250,6 @@ void savePageToFile(const char* path, const char* ext, int32_t dpi, int32_t byte
     bool ok = true;
     for (int32_t i = 0; i < h && ok; ++i) {
         const int32_t row = bottomUp ? h - 1 - i : i;
-        std::memset(merged, 0, size_t(w) * 8);
         CVL_MergeRect(merged, 0, row, w, 1);
         if (bytesPerPixel == 3)
             CVL_GetRGB24FromRGBA64Rect(line.p, w * 3, merged, w * 8, 0, 0, w, 1);

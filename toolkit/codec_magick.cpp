@@ -7,10 +7,12 @@
 
 namespace cvl::tk {
 
-uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height) {
+uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height, const char* format) {
     if (!src.data || src.size == 0) return nullptr;
     MagickWand* wand = NewMagickWand();
     if (!wand) return nullptr;
+    // Formats without a signature (TGA) are named, so no other coder guesses.
+    if (format) MagickSetFormat(wand, format);
     uint8_t* out = nullptr;
     if (MagickReadImageBlob(wand, src.data, src.size) == MagickTrue) {
         MagickSetFirstIterator(wand);

@@ -26,6 +26,8 @@ void readMem(png_structp png, png_bytep out, png_size_t n) {
 }
 
 void quietWarning(png_structp, png_const_charp) {}
+// Errors end the call through its jump, without a word on the console.
+[[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 }  // namespace
 
@@ -58,7 +60,7 @@ bool pngDims(const Source& src, int32_t* w, int32_t* h, Resolution* res) {
 
 uint8_t* readPNG(const Source& src, int32_t* width, int32_t* height) {
     if (!src.data || src.size < 8 || png_sig_cmp(src.data, 0, 8) != 0) return nullptr;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
     if (!png) return nullptr;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -115,7 +117,7 @@ public:
         if (png_) png_destroy_write_struct(&png_, &info_);
     }
     bool start(int32_t w, int32_t channels, const Resolution* res, int32_t level) {
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
         if (!png_) return false;
         info_ = png_create_info_struct(png_);
         if (!info_) return false;

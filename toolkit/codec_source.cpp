@@ -89,9 +89,9 @@ uint8_t* readImageRGBA(const Source& src, int32_t* width, int32_t* height) {
         case kFileJPEG: return readJPG(src, width, height);
         case kFileTIFF: return readTIFF(src, width, height);
         case kFileGIF: return readGIF(src, width, height);
-        case kFilePSD:
-        case kFilePCX:
-        case kFileTGA: return readWithMagick(src, width, height);
+        case kFilePSD: return readWithMagick(src, width, height, "PSD");
+        case kFilePCX: return readWithMagick(src, width, height, "PCX");
+        case kFileTGA: return readWithMagick(src, width, height, "TGA");
         default: return nullptr;  // metafiles are rendered, never decoded here
     }
 }

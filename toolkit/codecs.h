@@ -60,8 +60,10 @@ uint8_t* readPNG(const Source& src, int32_t* width, int32_t* height);
 uint8_t* readJPG(const Source& src, int32_t* width, int32_t* height);
 uint8_t* readTIFF(const Source& src, int32_t* width, int32_t* height);
 uint8_t* readGIF(const Source& src, int32_t* width, int32_t* height);
-// PSD, PCX, TGA and anything else ImageMagick knows.
-uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height);
+// PSD, PCX, TGA and anything else ImageMagick knows; `format` names the
+// coder (null: ImageMagick tells from the content).
+uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height,
+                        const char* format = nullptr);
 
 // A camera-raw file as RGB24 (rows of width x 3): its embedded preview when
 // `embedded` is set and the file has one, else the demosaiced image.

@@ -1,0 +1,575 @@
+// Image files: the incoming-image buffer, round trips through every writer
+// and reader, resolutions, page writing, thumbnails, web pictures, metafiles
+// and bad input of every kind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A small picture with few colours, so even the GIF path is exact.
+Bytes pattern(int w, int h, int channels, bool alpha = false) {
+    Bytes b(size_t(w) * h * channels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &b[(size_t(y) * w + x) * channels];
+            p[0] = uint8_t(x * 40);
+            p[1] = uint8_t(y * 50);
+            p[2] = uint8_t(((x + y) & 1) ? 200 : 30);
+            if (channels == 4) p[3] = alpha ? uint8_t(255 - (x * 30 + y * 7)) : 255;
+        }
+    return b;
+}
+
+Bytes toRGBA(const Bytes& rgb) {
+    Bytes out(rgb.size() / 3 * 4);
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        std::memcpy(&out[i * 4], &rgb[i * 3], 3);
+        out[i * 4 + 3] = 255;
+    }
+    return out;
+}
+
+Bytes readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+void writeFile(const std::string& path, const Bytes& data) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+long fileSize(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+Bytes newRGBA() {
+    Bytes b(size_t(CVL_GetNewRGBAWidth()) * CVL_GetNewRGBAHeight() * 4);
+    CVL_GetNewRGBA32(b.data());
+    return b;
+}
+
+int maxDiff(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size()) return 1000;
+    int m = 0;
+    for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
+    return m;
+}
+
+class Files : public cvltest::Canvas {
+protected:
+    void SetUp() override {
+        cvltest::Canvas::SetUp();
+        char tmpl[] = "/tmp/cvl_files_XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        CVL_DeleteNewRGBA();
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cleanup";
+        cvltest::Canvas::TearDown();
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::string dir;
+};
+
+TEST_F(Files, NewRGBAAccessors) {
+    EXPECT_EQ(CVL_GetNewRGBA24(nullptr), 0);
+    EXPECT_EQ(CVL_IsNewRGBA32Transparent(), 0);
+    const Bytes rgba = pattern(3, 2, 4, true);
+    ASSERT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 3, 2, path("a.png").c_str(), ".png", 72), 1);
+    ASSERT_EQ(CVL_ReadFromFile(path("a.png").c_str()), 1);
+    EXPECT_EQ(CVL_GetNewRGBAWidth(), 3);
+    EXPECT_EQ(CVL_GetNewRGBAHeight(), 2);
+    EXPECT_EQ(newRGBA(), rgba);
+    EXPECT_EQ(CVL_IsNewRGBA32Transparent(), 1);
+
+    Bytes rgb(3 * 2 * 3);
+    EXPECT_EQ(CVL_GetNewRGBA24(rgb.data()), 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(0, std::memcmp(&rgb[i * 3], &rgba[i * 4], 3));
+
+    Bytes bgr(2 * 16, 0xEE);  // stride 16 leaves a gap after each row
+    CVL_GetNewBGR24(bgr.data(), 16);
+    EXPECT_EQ(bgr[0], rgba[2]);
+    EXPECT_EQ(bgr[2], rgba[0]);
+    EXPECT_EQ(bgr[16 + 3], rgba[4 * 4 + 2]);
+    EXPECT_EQ(bgr[9], 0xEE);
+
+    CVL_DeleteNewRGBA();
+    EXPECT_EQ(CVL_GetNewRGBAWidth(), 3);  // the size stays
+    EXPECT_EQ(CVL_GetNewRGBA24(rgb.data()), 0);
+    EXPECT_EQ(CVL_IsNewRGBA32Transparent(), 0);
+}
+
+struct RoundTrip {
+    const char* ext;
+    int channels;
+    int tolerance;
+};
+
+TEST_F(Files, EveryWriterRoundTripsThroughTheReader) {
+    const RoundTrip cases[] = {{".bmp", 3, 0}, {".png", 3, 0}, {".gif", 3, 0}, {".jpg", 3, 40},
+                               {".pcx", 3, 0}, {".psd", 3, 0}, {".BMP", 3, 0}, {".png", 4, 0},
+                               {".tga", 4, 0}, {".tif", 4, 0}, {".TIF", 4, 0}};
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(c.channels));
+        const Bytes src = pattern(7, 5, c.channels, c.channels == 4);
+        const std::string p = path(std::string("rt") + std::to_string(c.channels) + c.ext);
+        const int32_t written = c.channels == 3
+                                    ? CVL_WriteToFileRGB24(src.data(), 7, 5, p.c_str(), c.ext, 150)
+                                    : CVL_WriteToFileRGBA32(src.data(), 7, 5, p.c_str(), c.ext, 150);
+        ASSERT_EQ(written, 1);
+        ASSERT_EQ(CVL_ReadFromFile(p.c_str()), 1);
+        ASSERT_EQ(CVL_GetNewRGBAWidth(), 7);
+        ASSERT_EQ(CVL_GetNewRGBAHeight(), 5);
+        const Bytes expect = c.channels == 3 ? toRGBA(src) : src;
+        EXPECT_LE(maxDiff(newRGBA(), expect), c.tolerance);
+        // The host-buffer readers decode the same way.
+        Bytes rgb(7 * 5 * 3), rgba(7 * 5 * 4);
+        EXPECT_EQ(CVL_ReadFromFileRGBA32(rgba.data(), 7, 5, p.c_str()), 1);
+        EXPECT_EQ(rgba, newRGBA());
+        EXPECT_EQ(CVL_ReadFromFileRGB24(rgb.data(), 7, 5, p.c_str()), 1);
+        EXPECT_EQ(toRGBA(rgb), toRGBA([&] {
+                      Bytes r(7 * 5 * 3);
+                      CVL_GetNewRGBA24(r.data());
+                      return r;
+                  }()));
+        EXPECT_EQ(CVL_ReadFromFileRGBA32(rgba.data(), 5, 7, p.c_str()), 0);  // wrong size
+    }
+}
+
+TEST_F(Files, UnknownExtensionsWriteNothing) {
+    const Bytes rgb = pattern(4, 4, 3), rgba = pattern(4, 4, 4);
+    for (const char* ext : {".jpeg", ".tiff", ".xyz", "", ".tga", ".tif"})
+        EXPECT_EQ(CVL_WriteToFileRGB24(rgb.data(), 4, 4, path("u").c_str(), ext, 72), 0) << ext;
+    for (const char* ext : {".jpg", ".bmp", ".gif", ".tiff", ".jpeg"})
+        EXPECT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 4, 4, path("u").c_str(), ext, 72), 0) << ext;
+    EXPECT_EQ(fileSize(path("u")), 0);
+}
+
+TEST_F(Files, ResolutionsAreReadAndSnapped) {
+    const Bytes rgb = pattern(4, 4, 3), rgba = pattern(4, 4, 4);
+    struct Case {
+        const char* ext;
+        int dpi, expect;
+    } cases[] = {{".jpg", 299, 300}, {".jpg", 120, 72},  {".jpg", 96, 96},  {".png", 300, 300},
+                 {".png", 600, 600}, {".bmp", 96, 96},   {".bmp", 450, 450}, {".bmp", 200, 200},
+                 {".png", 73, 72},   {".jpg", 151, 150}, {".psd", 300, 72}, {".gif", 300, 72}};
+    for (const Case& c : cases) {
+        const std::string p = path(std::string("dpi") + c.ext);
+        ASSERT_EQ(CVL_WriteToFileRGB24(rgb.data(), 4, 4, p.c_str(), c.ext, c.dpi), 1);
+        EXPECT_EQ(CVL_GetDPIFromFile(p.c_str()), c.expect) << c.ext << " " << c.dpi;
+    }
+    ASSERT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 4, 4, path("d.tif").c_str(), ".tif", 150), 1);
+    EXPECT_EQ(CVL_GetDPIFromFile(path("d.tif").c_str()), 150);
+    EXPECT_EQ(CVL_GetDPIFromFile(path("missing.png").c_str()), 72);
+    EXPECT_EQ(CVL_GetDPIFromFile(nullptr), 72);
+    // The PNG resolution chunk holds 300 dpi as 11811 pixels per metre.
+    ASSERT_EQ(CVL_WriteToFileRGB24(rgb.data(), 4, 4, path("m.png").c_str(), ".png", 300), 1);
+    const Bytes png = readFile(path("m.png"));
+    const std::string s(png.begin(), png.end());
+    const size_t at = s.find("pHYs");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ((png[at + 4] << 24 | png[at + 5] << 16 | png[at + 6] << 8 | png[at + 7]), 11811);
+    EXPECT_EQ(png[at + 12], 1);
+}
+
+TEST_F(Files, PngSizeQueries) {
+    const Bytes rgb = pattern(9, 4, 3);
+    ASSERT_EQ(CVL_WriteToFileRGB24(rgb.data(), 9, 4, path("s.png").c_str(), ".png", 72), 1);
+    ASSERT_EQ(CVL_WriteToFileRGB24(rgb.data(), 9, 4, path("s.bmp").c_str(), ".bmp", 72), 1);
+    EXPECT_EQ(CVL_GetWidthFromPNG(path("s.png").c_str()), 9);
+    EXPECT_EQ(CVL_GetHeightFromPNG(path("s.png").c_str()), 4);
+    EXPECT_EQ(CVL_GetWidthFromPNG(path("s.bmp").c_str()), 0);
+    EXPECT_EQ(CVL_GetHeightFromPNG(path("none.png").c_str()), 0);
+}
+
+class FilesPage : public Files {
+protected:
+    void paint() {
+        makeCanvas(9, 6);
+        addLayer(2, "Multiply", 100);
+        addLayer(3, "Normal", 50);
+        CVL_ClearLayer(1, 250, 240, 230, 255);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                uint16_t* p = px(2, x, y);
+                p[0] = uint16_t((x * 25) << 8), p[1] = uint16_t((y * 40) << 8), p[2] = 0x8000;
+                p[3] = y < 3 ? 0xFF00 : 0x4000;
+                uint16_t* q = px(3, x, y);
+                q[0] = 0x1000, q[1] = 0xF000, q[2] = 0x2000, q[3] = x < 4 ? 0xFF00 : 0;
+            }
+    }
+    // What the merge makes of the page, narrowed.
+    Bytes merged(int channels) {
+        std::vector<uint16_t> m(size_t(W) * H * 4);
+        CVL_MergeRect(m.data(), 0, 0, W, H);
+        Bytes out(size_t(W) * H * 4);
+        for (size_t i = 0; i < m.size(); ++i) out[i] = uint8_t(m[i] >> 8);
+        if (channels == 3)
+            for (size_t i = 0; i < out.size() / 4; ++i) out[i * 4 + 3] = 255;
+        return out;
+    }
+};
+
+TEST_F(FilesPage, EveryPageFormatGivesTheUprightMergedPage) {
+    paint();
+    const struct {
+        const char* ext;
+        int channels, tolerance;
+    } cases[] = {{".bmp", 3, 0}, {".png", 3, 0}, {".jpg", 3, 40},
+                 {".png", 4, 0}, {".tga", 4, 0}, {".tif", 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(c.channels));
+        const std::string p = path(std::string("page") + std::to_string(c.channels) + c.ext);
+        if (c.channels == 3)
+            EXPECT_EQ(CVL_SavePageToFileRGB24(p.c_str(), c.ext, 300), 0);
+        else
+            EXPECT_EQ(CVL_SavePageToFileRGB32(p.c_str(), c.ext, 300), 0);
+        ASSERT_EQ(CVL_ReadFromFile(p.c_str()), 1);
+        ASSERT_EQ(CVL_GetNewRGBAWidth(), W);
+        ASSERT_EQ(CVL_GetNewRGBAHeight(), H);
+        EXPECT_LE(maxDiff(newRGBA(), merged(c.channels)), c.tolerance);
+        if (std::string(c.ext) != ".tga") {
+            EXPECT_EQ(CVL_GetDPIFromFile(p.c_str()), 300);
+        }
+    }
+    // A BMP page is stored bottom row first.
+    const Bytes bmp = readFile(path("page3.bmp"));
+    const Bytes m = merged(3);
+    const size_t last = (size_t(H) - 1) * W * 4;
+    EXPECT_EQ(bmp[54], m[last + 2]);
+    EXPECT_EQ(bmp[56], m[last + 0]);
+}
+
+TEST_F(FilesPage, OtherExtensionsAndFailures) {
+    paint();
+    CVL_SavePageToFileRGB24(path("p.tga").c_str(), ".tga", 72);
+    EXPECT_EQ(fileSize(path("p.tga")), 0);  // opened and closed, nothing written
+    CVL_SavePageToFileRGB32(path("p.jpg").c_str(), ".jpg", 72);
+    EXPECT_EQ(fileSize(path("p.jpg")), 0);
+
+    CVL_SetLastError("none");
+    CVL_SavePageToFileRGB32(path("no/such/dir/p.png").c_str(), ".png", 72);
+    EXPECT_STREQ(CVL_GetLastError(), "CVL_SavePageToFileRGB32 Excpt");
+    CVL_SavePageToFileRGB24(path("no/such/dir/p.png").c_str(), ".png", 72);
+    EXPECT_STREQ(CVL_GetLastError(), "CVL_SavePageToFileRGB24 Excpt");
+
+    // Without its line blocks the page is not written at all.
+    cvltest::failAllocations(W * 4);
+    CVL_SavePageToFileRGB32(path("q.png").c_str(), ".png", 72);
+    cvltest::restoreAllocations();
+    EXPECT_EQ(fileSize(path("q.png")), -1);
+}
+
+TEST_F(Files, ThumbnailsKeepTheAspect) {
+    const struct {
+        int w, h, size, tw, th;
+    } cases[] = {{400, 200, 100, 100, 50}, {200, 400, 100, 50, 100}, {30, 30, 60, 60, 60}};
+    for (const auto& c : cases) {
+        const Bytes rgb = pattern(c.w, c.h, 3);
+        ASSERT_EQ(CVL_WriteToFileRGB24(rgb.data(), c.w, c.h, path("t.png").c_str(), ".png", 72), 1);
+        EXPECT_EQ(CVL_MakeThumbnail(path("t.png").c_str(), path("t.bmp").c_str(), c.size), 0);
+        ASSERT_EQ(CVL_ReadFromFile(path("t.bmp").c_str()), 1);
+        EXPECT_EQ(CVL_GetNewRGBAWidth(), c.tw);
+        EXPECT_EQ(CVL_GetNewRGBAHeight(), c.th);
+    }
+}
+
+TEST_F(Files, ThumbnailTurnsTransparencyWhite) {
+    Bytes rgba(8 * 8 * 4, 0);  // fully transparent black
+    ASSERT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 8, 8, path("c.png").c_str(), ".png", 72), 1);
+    CVL_MakeThumbnail(path("c.png").c_str(), path("c.bmp").c_str(), 4);
+    ASSERT_EQ(CVL_ReadFromFile(path("c.bmp").c_str()), 1);
+    for (uint8_t v : newRGBA()) EXPECT_EQ(v, 255);
+}
+
+TEST_F(Files, WebPicturesFitTheBoxAndNeverEnlarge) {
+    const struct {
+        int w, h, W, H, tw, th;
+    } cases[] = {{400, 200, 100, 100, 100, 50},
+                 {200, 400, 100, 100, 50, 100},
+                 {50, 20, 640, 480, 50, 20},
+                 {300, 100, 1000, 50, 150, 50}};
+    for (const auto& c : cases) {
+        const Bytes rgb = pattern(c.w, c.h, 3);
+        ASSERT_EQ(CVL_WriteToFileRGB24(rgb.data(), c.w, c.h, path("w.png").c_str(), ".png", 72), 1);
+        EXPECT_EQ(CVL_MakeWebPic(path("w.png").c_str(), path("w.jpg").c_str(), c.W, c.H), 0);
+        ASSERT_EQ(CVL_ReadFromFile(path("w.jpg").c_str()), 1);
+        EXPECT_EQ(CVL_GetNewRGBAWidth(), c.tw);
+        EXPECT_EQ(CVL_GetNewRGBAHeight(), c.th);
+    }
+    CVL_SetLastError("none");
+    CVL_MakeWebPic(path("w.png").c_str(), path("no/dir/w.jpg").c_str(), 10, 10);
+    EXPECT_STREQ(CVL_GetLastError(), "MakeWebPic Excpt");
+    CVL_MakeThumbnail(path("w.png").c_str(), path("no/dir/w.bmp").c_str(), 10);
+    EXPECT_STREQ(CVL_GetLastError(), "MakeThumbnails Excpt");
+}
+
+TEST_F(Files, ResizedCopyUsesTheSmallInterpolatorBelowFive) {
+    Bytes rgba(16 * 16 * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 10, rgba[i + 1] = 120, rgba[i + 2] = 240, rgba[i + 3] = 255;
+    ASSERT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 16, 16, path("r.png").c_str(), ".png", 72), 1);
+    ASSERT_EQ(CVL_ReadFromFile(path("r.png").c_str()), 1);
+    for (int side : {4, 8, 33}) {
+        Bytes out(size_t(side) * side * 3 + 3, 0xEE);
+        CVL_GetResizedNewRGBA24(out.data(), side, side);
+        for (int i = 0; i < side * side; ++i) {
+            ASSERT_EQ(out[i * 3], 10);
+            ASSERT_EQ(out[i * 3 + 1], 120);
+            ASSERT_EQ(out[i * 3 + 2], 240);
+        }
+        EXPECT_EQ(out[size_t(side) * side * 3], 0xEE);
+    }
+}
+
+TEST_F(Files, EnhancedMetafileIsRenderedAtTheCanvasSize) {
+    makeCanvas(4, 4);
+    const uint8_t rgb[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 99, 199};
+    for (const char* ext : {".emf", ".wmf"}) {
+        const std::string p = path(std::string("m") + ext);
+        ASSERT_EQ(CVL_WriteToFileRGB24(rgb, 2, 2, p.c_str(), ext, 72), 1);
+        Bytes out(4 * 4 * 4);
+        EXPECT_EQ(CVL_ReadFromFileRGBA32(out.data(), 2, 2, p.c_str()), 0);  // not the canvas size
+        ASSERT_EQ(CVL_ReadFromFileRGBA32(out.data(), 4, 4, p.c_str()), 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const uint8_t* e = rgb + ((y / 2) * 2 + x / 2) * 3;
+                const uint8_t* o = &out[(y * 4 + x) * 4];
+                EXPECT_EQ(0, std::memcmp(o, e, 3)) << x << "," << y;
+                EXPECT_EQ(o[3], 255);
+            }
+        ASSERT_EQ(CVL_ReadFromFile(p.c_str()), 1);
+        EXPECT_EQ(CVL_GetNewRGBAWidth(), 4);
+        EXPECT_EQ(CVL_IsNewRGBA32Transparent(), 0);
+    }
+    // An enhanced metafile with records of other kinds does not read.
+    Bytes emf = readFile(path("m.emf"));
+    emf[108] = 0x4C;  // the bitmap record becomes a bit-block transfer
+    writeFile(path("other.emf"), emf);
+    EXPECT_EQ(CVL_ReadFromFile(path("other.emf").c_str()), 0);
+}
+
+// A placeable Windows metafile: a solid brush in the given colour fills a
+// rectangle over the whole picture.
+Bytes windowsMetafile(uint8_t r, uint8_t g, uint8_t b) {
+    Bytes f;
+    auto w16 = [&](uint32_t v) { f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8)); };
+    auto w32 = [&](uint32_t v) { w16(v & 0xFFFF), w16(v >> 16); };
+    w32(0x9AC6CDD7u);
+    w16(0);
+    w16(0), w16(0), w16(100), w16(100);  // bounds
+    w16(1440);                           // units per inch
+    w32(0);
+    uint16_t sum = 0;
+    for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(f[i] | f[i + 1] << 8);
+    w16(sum);
+    const size_t header = f.size();
+    w16(1), w16(9), w16(0x0300);
+    const size_t sizeAt = f.size();
+    w32(0);  // file size in words, set below
+    w16(1);  // objects
+    w32(7);  // largest record
+    w16(0);
+    // SetWindowOrg, SetWindowExt
+    w32(5), w16(0x020B), w16(0), w16(0);
+    w32(5), w16(0x020C), w16(100), w16(100);
+    // CreateBrushIndirect (solid), SelectObject 0
+    w32(7), w16(0x02FC), w16(0), w32(uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16), w16(0);
+    w32(4), w16(0x012D), w16(0);
+    // Rectangle (bottom, right, top, left)
+    w32(7), w16(0x041B), w16(100), w16(100), w16(0), w16(0);
+    w32(3), w16(0);  // end
+    const uint32_t words = uint32_t((f.size() - header) / 2);
+    f[sizeAt] = uint8_t(words), f[sizeAt + 1] = uint8_t(words >> 8);
+    f[sizeAt + 2] = uint8_t(words >> 16), f[sizeAt + 3] = uint8_t(words >> 24);
+    return f;
+}
+
+TEST_F(Files, WindowsMetafileIsPlayedOverTheBrushColour) {
+    makeCanvas(20, 20);
+    writeFile(path("r.wmf"), windowsMetafile(200, 30, 60));
+    ASSERT_EQ(CVL_ReadFromFile(path("r.wmf").c_str()), 1);
+    ASSERT_EQ(CVL_GetNewRGBAWidth(), 20);
+    const Bytes px = newRGBA();
+    const uint8_t* mid = &px[(10 * 20 + 10) * 4];
+    EXPECT_NEAR(mid[0], 200, 2);
+    EXPECT_NEAR(mid[1], 30, 2);
+    EXPECT_NEAR(mid[2], 60, 2);
+    EXPECT_EQ(mid[3], 255);
+}
+
+TEST_F(Files, MetafilesNeedACanvas) {
+    const uint8_t rgb[3] = {1, 2, 3};
+    ASSERT_EQ(CVL_WriteToFileRGB24(rgb, 1, 1, path("n.emf").c_str(), ".emf", 72), 1);
+    EXPECT_EQ(CVL_ReadFromFile(path("n.emf").c_str()), 0);
+}
+
+TEST_F(Files, SetInNewRGBALoadsTheCurrentLayer) {
+    makeCanvas(5, 4);
+    addLayer(2);
+    CVL_SetLayer(2);
+    const Bytes rgba = pattern(3, 2, 4);
+    ASSERT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 3, 2, path("l.png").c_str(), ".png", 72), 1);
+    ASSERT_EQ(CVL_ReadFromFile(path("l.png").c_str()), 1);
+    EXPECT_EQ(CVL_SetInNewRGBA(), 1);
+    EXPECT_EQ(px(2, 2, 1)[0], rgba[(1 * 3 + 2) * 4] << 8);
+    EXPECT_EQ(px(2, 2, 1)[3], 0xFF00);
+    EXPECT_EQ(px(2, 3, 1)[3], 0);
+}
+
+TEST_F(Files, MagickAndCameraRawReaders) {
+    const Bytes rgba = pattern(6, 3, 4, true);
+    ASSERT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 6, 3, path("i.tga").c_str(), ".tga", 72), 1);
+    ASSERT_EQ(CVL_ImportFromFile(path("i.tga").c_str()), 1);
+    EXPECT_EQ(newRGBA(), rgba);
+    ASSERT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 6, 3, path("i.png").c_str(), ".png", 72), 1);
+    ASSERT_EQ(CVL_ReadFromFileRAW(path("i.png").c_str()), 1);
+    EXPECT_EQ(newRGBA(), rgba);
+    // Not a camera-raw file: nothing changes.
+    EXPECT_EQ(CVL_ReadFromFileRAW_OLD(path("i.png").c_str()), 0);
+    EXPECT_EQ(newRGBA(), rgba);
+    EXPECT_EQ(CVL_ReadFromFileRAW(path("none.png").c_str()), 0);
+    EXPECT_EQ(CVL_ReadFromFileRAW("|echo pwned"), 0);
+    EXPECT_EQ(newRGBA(), rgba);
+}
+
+TEST_F(Files, FileTypeComesFromTheContent) {
+    const Bytes rgb = pattern(5, 5, 3);
+    ASSERT_EQ(CVL_WriteToFileRGB24(rgb.data(), 5, 5, path("png.jpg").c_str(), ".png", 300), 1);
+    ASSERT_EQ(CVL_ReadFromFile(path("png.jpg").c_str()), 1);
+    EXPECT_EQ(newRGBA(), toRGBA(rgb));
+    EXPECT_EQ(CVL_GetDPIFromFile(path("png.jpg").c_str()), 300);
+    EXPECT_EQ(CVL_GetWidthFromPNG(path("png.jpg").c_str()), 5);
+}
+
+// Damaged files of every type: the readers fail and NewRGBA stays as it was.
+TEST_F(Files, BadFilesLeaveNewRGBAAsItWas) {
+    makeCanvas(8, 8);
+    const Bytes rgb = pattern(16, 12, 3), rgba = pattern(16, 12, 4, true);
+    struct Kind {
+        const char* ext;
+        bool alpha;
+    } kinds[] = {{".bmp", false}, {".png", false}, {".gif", false}, {".jpg", false},
+                 {".pcx", false}, {".psd", false}, {".emf", false}, {".tga", true},
+                 {".tif", true}};
+    std::vector<std::pair<std::string, Bytes>> bad;
+    for (const Kind& k : kinds) {
+        const std::string p = path(std::string("good") + k.ext);
+        ASSERT_EQ(k.alpha ? CVL_WriteToFileRGBA32(rgba.data(), 16, 12, p.c_str(), k.ext, 72)
+                          : CVL_WriteToFileRGB24(rgb.data(), 16, 12, p.c_str(), k.ext, 72),
+                  1);
+        const Bytes good = readFile(p);
+        bad.push_back({std::string("half") + k.ext, Bytes(good.begin(), good.begin() + good.size() / 2)});
+        bad.push_back({std::string("head") + k.ext, Bytes(good.begin(), good.begin() + std::min<size_t>(good.size(), 20))});
+        Bytes garbage = good;
+        for (size_t i = 8; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 131 + 7);
+        bad.push_back({std::string("garbage") + k.ext, garbage});
+    }
+    bad.push_back({"empty.png", {}});
+    bad.push_back({"noise.bin", Bytes(300, 0x5A)});
+    // Headers that claim enormous or zero sizes.
+    {
+        Bytes b = readFile(path("good.bmp"));
+        b[18] = 0xFF, b[19] = 0xFF, b[20] = 0xFF, b[21] = 0x7F;
+        bad.push_back({"huge.bmp", b});
+        Bytes z = readFile(path("good.bmp"));
+        z[18] = z[19] = z[20] = z[21] = 0;
+        bad.push_back({"zero.bmp", z});
+        Bytes p = readFile(path("good.png"));
+        p[16] = 0x00, p[17] = 0xFF, p[18] = 0xFF, p[19] = 0xFF;  // width 16M, CRC now wrong too
+        bad.push_back({"huge.png", p});
+        Bytes g = readFile(path("good.gif"));
+        g[6] = 0xFF, g[7] = 0xFF, g[8] = 0xFF, g[9] = 0xFF;
+        bad.push_back({"huge.gif", g});
+        Bytes j = readFile(path("good.jpg"));
+        for (size_t i = 0; i + 8 < j.size(); ++i)
+            if (j[i] == 0xFF && j[i + 1] == 0xC0) {
+                j[i + 5] = 0xFF, j[i + 6] = 0xF0, j[i + 7] = 0xFF, j[i + 8] = 0xF0;
+                break;
+            }
+        bad.push_back({"huge.jpg", j});
+        Bytes t = readFile(path("good.tga"));
+        t[12] = t[13] = t[14] = t[15] = 0xFF;
+        t.resize(t.size() - 26);
+        bad.push_back({"huge.tga", t});
+    }
+    const Bytes keep = pattern(3, 3, 4, true);
+    ASSERT_EQ(CVL_WriteToFileRGBA32(keep.data(), 3, 3, path("keep.png").c_str(), ".png", 72), 1);
+    for (const auto& [name, data] : bad) {
+        SCOPED_TRACE(name);
+        writeFile(path(name), data);
+        ASSERT_EQ(CVL_ReadFromFile(path("keep.png").c_str()), 1);
+        const uint8_t* block = cvl::engine().exchange.newRGBAPixels;
+        EXPECT_EQ(CVL_ReadFromFile(path(name).c_str()), 0);
+        EXPECT_EQ(CVL_ReadFromFileRAW_OLD(path(name).c_str()), 0);
+        Bytes out(16 * 12 * 4);
+        EXPECT_EQ(CVL_ReadFromFileRGBA32(out.data(), 16, 12, path(name).c_str()), 0);
+        EXPECT_EQ(cvl::engine().exchange.newRGBAPixels, block);
+        EXPECT_EQ(CVL_GetNewRGBAWidth(), 3);
+        EXPECT_EQ(newRGBA(), keep);
+        CVL_GetDPIFromFile(path(name).c_str());
+        CVL_GetWidthFromPNG(path(name).c_str());
+        CVL_MakeThumbnail(path(name).c_str(), path("bad_thumb.bmp").c_str(), 10);
+        EXPECT_EQ(fileSize(path("bad_thumb.bmp")), -1);
+    }
+    EXPECT_EQ(CVL_ReadFromFile(dir.c_str()), 0);  // a folder
+    EXPECT_EQ(CVL_ReadFromFile(nullptr), 0);
+}
+
+TEST_F(Files, DecodedImageReplacesNewRGBAEvenWhenItsBlockFails) {
+    const Bytes rgba = pattern(40, 40, 4);
+    ASSERT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 40, 40, path("b.png").c_str(), ".png", 72), 1);
+    ASSERT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 2, 2, path("s.png").c_str(), ".png", 72), 1);
+    ASSERT_EQ(CVL_ReadFromFile(path("s.png").c_str()), 1);
+    // Refuse only NewRGBA's own block (the decoder's comes from the C library).
+    cvltest::failAllocations(40 * 40 * 4);
+    EXPECT_EQ(CVL_ReadFromFile(path("b.png").c_str()), 0);
+    cvltest::restoreAllocations();
+    EXPECT_EQ(cvl::engine().exchange.newRGBAPixels, nullptr);
+    EXPECT_EQ(CVL_GetNewRGBAWidth(), 40);
+}
+
+TEST_F(Files, WritersReportFailure) {
+    const Bytes rgb = pattern(4, 4, 3), rgba = pattern(4, 4, 4);
+    const std::string p = path("no/such/dir/x");
+    for (const char* ext : {".bmp", ".png", ".gif", ".jpg", ".pcx", ".psd", ".emf"})
+        EXPECT_EQ(CVL_WriteToFileRGB24(rgb.data(), 4, 4, p.c_str(), ext, 72), 0) << ext;
+    for (const char* ext : {".png", ".tga", ".tif"})
+        EXPECT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 4, 4, p.c_str(), ext, 72), 0) << ext;
+    EXPECT_EQ(CVL_WriteToFileRGB24(nullptr, 4, 4, path("n.png").c_str(), ".png", 72), 0);
+    EXPECT_EQ(CVL_WriteToFileRGB24(rgb.data(), 0, 4, path("n.png").c_str(), ".png", 72), 0);
+    EXPECT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 4, -1, path("n.tga").c_str(), ".tga", 72), 0);
+    EXPECT_EQ(CVL_WriteToFileRGB24(rgb.data(), 4, 4, path("n.png").c_str(), nullptr, 72), 0);
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_EQ(CVL_WriteToFileRGB24(rgb.data(), 4, 4, "/dev/full", ".bmp", 72), 0);
+        EXPECT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 4, 4, "/dev/full", ".tif", 72), 0);
+    }
+}
+
+TEST_F(Files, GifOfManyColoursIsQuantisedClosely) {
+    Bytes rgb(64 * 64 * 3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &rgb[(y * 64 + x) * 3];
+            p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 4), p[2] = uint8_t((x ^ y) * 4);
+        }
+    ASSERT_EQ(CVL_WriteToFileRGB24(rgb.data(), 64, 64, path("q.gif").c_str(), ".gif", 72), 1);
+    ASSERT_EQ(CVL_ReadFromFile(path("q.gif").c_str()), 1);
+    const Bytes back = newRGBA();
+    double err = 0;
+    for (int i = 0; i < 64 * 64; ++i)
+        for (int c = 0; c < 3; ++c) err += std::abs(int(back[i * 4 + c]) - int(rgb[i * 3 + c]));
+    EXPECT_LT(err / (64 * 64 * 3), 12.0);
+}
+
+}  // namespace
