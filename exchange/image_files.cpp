@@ -101,6 +101,7 @@ int32_t readFromFileRaw(const char* path) {
     MagickSetFilename(wand, path);
     if (MagickReadImageBlob(wand, src.data, src.size) == MagickTrue) {
         MagickSetFirstIterator(wand);
+        MagickAutoOrientImage(wand);
         const size_t w = MagickGetImageWidth(wand), h = MagickGetImageHeight(wand);
         if (w >= 1 && h >= 1 && w <= size_t(tk::kMaxDecodeSide) && h <= size_t(tk::kMaxDecodeSide)) {
             uint8_t* dst = makeNewRGBA(int32_t(w), int32_t(h));

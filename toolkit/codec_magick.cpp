@@ -16,6 +16,8 @@ uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height, cons
     uint8_t* out = nullptr;
     if (MagickReadImageBlob(wand, src.data, src.size) == MagickTrue) {
         MagickSetFirstIterator(wand);
+        // Rows stored bottom first (TGA's usual origin) come back upright.
+        MagickAutoOrientImage(wand);
         const size_t w = MagickGetImageWidth(wand), h = MagickGetImageHeight(wand);
         out = allocRGBA(int64_t(w), int64_t(h));
         if (out && MagickExportImagePixels(wand, 0, 0, w, h, "RGBA", CharPixel, out) != MagickTrue) {
