@@ -49,6 +49,7 @@ CVL_EXPORT int32_t CVL_SetPixColorVary(int32_t n) { return setPixColorVary(n); }
 CVL_EXPORT int32_t CVL_SetPixLumVary(int32_t n) { return setPixLumVary(n); }
 
 // Modes and locks.
+CVL_EXPORT int32_t CVL_SetAlphaLocked(int32_t n) { return bs().toolAlphaLocked = n; }
 CVL_EXPORT int32_t CVL_SetColorLocked(int32_t n) { return bs().colorLocked = n; }
 CVL_EXPORT int32_t CVL_SetBlobLocked(int32_t n) { return bs().blobLocked = n; }
 CVL_EXPORT int32_t CVL_SetAlphaLevel(int32_t n) { return bs().alphaLevel = n; }
