@@ -9,7 +9,10 @@ namespace cvl::ownf {
 
 namespace {
 
-constexpr double kNinth = 0.1111111111111111;
+// The float64 nearest one ninth; block means multiply by it in extended
+// precision, so that nine 255s give 254 (the product lies just below 255).
+constexpr long double kNinth = 0.1111111111111111;
+inline int64_t ninth(int32_t s) { return static_cast<int64_t>(static_cast<long double>(s) * kNinth); }
 
 struct Pass {
     bool horizontal;
@@ -157,10 +160,9 @@ void detailBlur() {
                     s += gray(q);
                     for (int ch = 0; ch < 4; ++ch) sc[ch] += q[ch];
                 }
-            const int32_t m = static_cast<int32_t>(s * kNinth);
+            const int32_t m = static_cast<int32_t>(ninth(s));
             if (std::abs(grayAt(x, y) - m) <= t) continue;
-            writeRGBA(x, y, static_cast<int64_t>(sc[0] * kNinth), static_cast<int64_t>(sc[1] * kNinth),
-                      static_cast<int64_t>(sc[2] * kNinth), static_cast<int64_t>(sc[3] * kNinth));
+            writeRGBA(x, y, ninth(sc[0]), ninth(sc[1]), ninth(sc[2]), ninth(sc[3]));
         }
 }
 

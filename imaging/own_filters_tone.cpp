@@ -10,7 +10,9 @@ namespace cvl::ownf {
 
 namespace {
 
-constexpr double kNinth = 0.1111111111111111;
+// The float64 nearest one ninth; block means multiply by it in extended
+// precision, so that nine 255s give 254 (the product lies just below 255).
+constexpr long double kNinth = 0.1111111111111111;
 
 template <class F>
 void eachPixel(F&& f) {
@@ -208,7 +210,7 @@ void lineArtCleaner() {
             int32_t s = 0;
             for (int32_t dx = -1; dx <= 1; ++dx)
                 for (int32_t dy = -1; dy <= 1; ++dy) s += grayAt(x + dx, y + dy);
-            const int32_t m = static_cast<int32_t>(s * kNinth);
+            const int32_t m = static_cast<int32_t>(static_cast<long double>(s) * kNinth);
             if (g < m - t2) writeRGB(x, y, 255, 255, 255);
         }
 }
