@@ -588,3 +588,33 @@ TEST_F(Compressed, GarbageEmptyAndOversizedStreamsStayInsideTheBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slots whose size differs from the canvas: whole-canvas exchanges take the
+// part both share, and a masked load stays where the mask has values.
+TEST_F(Pixels, SlotsOfAnotherSizeExchangeOnlyTheSharedPart) {
+    makeCanvas(4, 3);
+    CVL_CreateLayer(2, 6, 5);
+    CVL_CreateLayer(3, 2, 2);
+    std::vector<uint8_t> src(6 * 5 * 4, 200);
+    CVL_LoadRGBA32Layer(src.data(), 6 * 4, 2, 0, 0, 6, 5, 1);
+    EXPECT_EQ(px(2, 3, 2)[0], 200 << 8);
+    EXPECT_EQ(px(2, 4, 0)[0], 0);  // past the canvas: no mask value to weigh it
+    CVL_LoadRGBA32Layer(src.data(), 6 * 4, 2, 0, 0, 6, 5, 0);
+    EXPECT_EQ(px(2, 5, 4)[0], 200 << 8);  // the plain path fills the whole slot
+
+    std::vector<uint8_t> out(4 * 3 * 4, 7);
+    CVL_LoadRGBA32Layer(src.data(), 6 * 4, 3, 0, 0, 6, 5, 0);
+    CVL_GetRGBA32Layer(out.data(), 16, 3);
+    EXPECT_EQ(out[4 + 0], 200);
+    EXPECT_EQ(out[8], 7);       // the slot is 2 pixels wide
+    EXPECT_EQ(out[2 * 16], 7);  // and 2 rows high
+    std::vector<uint16_t> raw(4 * 3 * 4, 1);
+    CVL_GetLayerData(raw.data(), 3);
+    EXPECT_EQ(raw[2 * 2 * 4], 1);  // only the slot's own block is copied
+    CVL_CopyLayerData(2, 3);
+    CVL_SetLayerData(raw.data(), 3);
+}
+
+}  // namespace
