@@ -60,11 +60,13 @@ void rgbaToRGB(const uint8_t* rgba, int64_t pixels, uint8_t* rgb) {
 
 DecodedImage::~DecodedImage() { std::free(pixels); }
 
-bool decodeImageFile(const char* path, DecodedImage& out) {
-    tk::Source src;
-    if (!tk::openFileSource(path, src)) return false;
+namespace {
+
+bool isMetafile(int32_t type) { return type == tk::kFileWMF || type == tk::kFileEMF; }
+
+bool decodeSource(const tk::Source& src, DecodedImage& out) {
     const int32_t type = tk::guessFileType(src);
-    if (type == tk::kFileWMF || type == tk::kFileEMF) {
+    if (isMetafile(type)) {
         const int32_t w = engine().core.canvasWidth, h = engine().core.canvasHeight;
         out.pixels = tk::readMetafile(src, w, h, metafileBackground());
         out.width = w;
@@ -77,9 +79,29 @@ bool decodeImageFile(const char* path, DecodedImage& out) {
     return out.pixels != nullptr;
 }
 
+}  // namespace
+
+bool decodeImageFile(const char* path, DecodedImage& out) {
+    tk::Source src;
+    return tk::openFileSource(path, src) && decodeSource(src, out);
+}
+
 int32_t readFromFile(const char* path) {
+    tk::Source src;
+    if (!tk::openFileSource(path, src)) return 0;
+    if (!isMetafile(tk::guessFileType(src))) {
+        // Raster files decode straight into a block of the reducing
+        // allocator, which becomes NewRGBA once the decoding succeeded.
+        int32_t w = 0, h = 0;
+        if (uint8_t* block = tk::readImageRGBA(src, &w, &h, newCharUndoReduce)) {
+            adoptNewRGBA(block, w, h);
+            return 1;
+        }
+    }
+    // Metafiles, and files whose block could not be had above: decoded on
+    // their own, then NewRGBA is made for them (and may come out empty).
     DecodedImage img;
-    if (!decodeImageFile(path, img)) return 0;
+    if (!decodeSource(src, img)) return 0;
     uint8_t* dst = makeNewRGBA(img.width, img.height);
     if (!dst) return 0;
     const int64_t n = int64_t{img.width} * img.height;

@@ -19,6 +19,14 @@ uint8_t* makeNewRGBA(int32_t width, int32_t height) {
     return x.newRGBAPixels;
 }
 
+void adoptNewRGBA(uint8_t* block, int32_t width, int32_t height) {
+    ExchangeState& x = engine().exchange;
+    deleteNewRGBA();
+    x.newRGBAWidth = width;
+    x.newRGBAHeight = height;
+    x.newRGBAPixels = block;
+}
+
 void deleteNewRGBA() { release(engine().exchange.newRGBAPixels); }
 
 }  // namespace cvl

@@ -106,7 +106,7 @@ bool bmpDims(const Source& src, int32_t* w, int32_t* h, Resolution* res) {
     return true;
 }
 
-uint8_t* readBMP(const Source& src, int32_t* width, int32_t* height) {
+uint8_t* readBMP(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc) {
     BmpInfo b;
     if (!parseBmp(src, b)) return nullptr;
     const bool fields = b.compression == 3 || b.compression == 6;
@@ -143,7 +143,7 @@ uint8_t* readBMP(const Source& src, int32_t* width, int32_t* height) {
     // A 32-bit image whose alpha is all zero was written without alpha.
     bool useAlpha = masks[3] != 0;
 
-    uint8_t* out = allocRGBA(b.width, b.height);
+    uint8_t* out = allocRGBA(b.width, b.height, alloc);
     if (!out) return nullptr;
     const int64_t w = b.width;
     bool anyAlpha = false;

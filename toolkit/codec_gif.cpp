@@ -32,7 +32,7 @@ int writeFile(GifFileType* gif, const GifByteType* data, int n) {
 
 }  // namespace
 
-uint8_t* readGIF(const Source& src, int32_t* width, int32_t* height) {
+uint8_t* readGIF(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc) {
     if (!src.data || src.size < 13) return nullptr;
     MemReader mem{src.data, src.size, 0};
     int error = 0;
@@ -79,7 +79,7 @@ uint8_t* readGIF(const Source& src, int32_t* width, int32_t* height) {
                 failed = true;
                 break;
             }
-            out = allocRGBA(w, h);
+            out = allocRGBA(w, h, alloc);
             uint8_t* line = static_cast<uint8_t*>(std::malloc(size_t(d.Width)));
             if (!out || !line) {
                 std::free(line);

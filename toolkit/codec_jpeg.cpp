@@ -62,7 +62,7 @@ bool jpgDims(const Source& src, int32_t* w, int32_t* h, Resolution* res) {
     return true;
 }
 
-uint8_t* readJPG(const Source& src, int32_t* width, int32_t* height) {
+uint8_t* readJPG(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc) {
     if (!src.data || src.size < 4) return nullptr;
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -84,7 +84,7 @@ uint8_t* readJPG(const Source& src, int32_t* width, int32_t* height) {
         cinfo.out_color_space = JCS_EXT_RGBA;
     }
     const int64_t w = cinfo.image_width, h = cinfo.image_height;
-    out = allocRGBA(w, h);
+    out = allocRGBA(w, h, alloc);
     if (!out) longjmp(err.jump, 1);
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != 4 || cinfo.output_width != w || cinfo.output_height != h)

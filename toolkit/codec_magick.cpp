@@ -7,7 +7,8 @@
 
 namespace cvl::tk {
 
-uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height, const char* format) {
+uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height, const char* format,
+                        BlockAlloc alloc) {
     if (!src.data || src.size == 0) return nullptr;
     MagickWand* wand = NewMagickWand();
     if (!wand) return nullptr;
@@ -19,7 +20,7 @@ uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height, cons
         // Rows stored bottom first (TGA's usual origin) come back upright.
         MagickAutoOrientImage(wand);
         const size_t w = MagickGetImageWidth(wand), h = MagickGetImageHeight(wand);
-        out = allocRGBA(int64_t(w), int64_t(h));
+        out = allocRGBA(int64_t(w), int64_t(h), alloc);
         if (out && MagickExportImagePixels(wand, 0, 0, w, h, "RGBA", CharPixel, out) != MagickTrue) {
             std::free(out);
             out = nullptr;

@@ -58,7 +58,7 @@ bool pngDims(const Source& src, int32_t* w, int32_t* h, Resolution* res) {
     return true;
 }
 
-uint8_t* readPNG(const Source& src, int32_t* width, int32_t* height) {
+uint8_t* readPNG(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc) {
     if (!src.data || src.size < 8 || png_sig_cmp(src.data, 0, 8) != 0) return nullptr;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
     if (!png) return nullptr;
@@ -90,7 +90,7 @@ uint8_t* readPNG(const Source& src, int32_t* width, int32_t* height) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t{w} * 4) png_error(png, "format");
-    out = allocRGBA(w, h);
+    out = allocRGBA(w, h, alloc);
     if (!out) png_error(png, "size");
     rows.resize(h);
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = out + size_t{y} * w * 4;

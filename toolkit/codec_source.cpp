@@ -81,17 +81,17 @@ int32_t guessFileType(const Source& src) {
     return kFileUnknown;
 }
 
-uint8_t* readImageRGBA(const Source& src, int32_t* width, int32_t* height) {
+uint8_t* readImageRGBA(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc) {
     if (!width || !height) return nullptr;
     switch (guessFileType(src)) {
-        case kFileBMP: return readBMP(src, width, height);
-        case kFilePNG: return readPNG(src, width, height);
-        case kFileJPEG: return readJPG(src, width, height);
-        case kFileTIFF: return readTIFF(src, width, height);
-        case kFileGIF: return readGIF(src, width, height);
-        case kFilePSD: return readWithMagick(src, width, height, "PSD");
-        case kFilePCX: return readWithMagick(src, width, height, "PCX");
-        case kFileTGA: return readWithMagick(src, width, height, "TGA");
+        case kFileBMP: return readBMP(src, width, height, alloc);
+        case kFilePNG: return readPNG(src, width, height, alloc);
+        case kFileJPEG: return readJPG(src, width, height, alloc);
+        case kFileTIFF: return readTIFF(src, width, height, alloc);
+        case kFileGIF: return readGIF(src, width, height, alloc);
+        case kFilePSD: return readWithMagick(src, width, height, "PSD", alloc);
+        case kFilePCX: return readWithMagick(src, width, height, "PCX", alloc);
+        case kFileTGA: return readWithMagick(src, width, height, "TGA", alloc);
         default: return nullptr;  // metafiles are rendered, never decoded here
     }
 }

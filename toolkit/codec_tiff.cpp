@@ -123,7 +123,7 @@ bool readPlainRows(TIFF* t, uint32_t w, uint32_t h, uint8_t* out) {
 
 }  // namespace
 
-uint8_t* readTIFF(const Source& src, int32_t* width, int32_t* height) {
+uint8_t* readTIFF(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc) {
     if (!src.data || src.size < 8) return nullptr;
     MemFile m{src.data, src.size, 0};
     TIFF* t = openMem(m);
@@ -134,7 +134,7 @@ uint8_t* readTIFF(const Source& src, int32_t* width, int32_t* height) {
     char message[1024];
     uint8_t* out = nullptr;
     if (decodableSize(w, h) && TIFFRGBAImageOK(t, message)) {
-        out = allocRGBA(w, h);
+        out = allocRGBA(w, h, alloc);
         if (out && !readPlainRows(t, w, h, out)) {
             // Every other layout through libtiff's RGBA reader, whose alpha
             // comes back associated: the engine's pixels are not premultiplied.

@@ -34,8 +34,9 @@ inline bool decodableSize(int64_t w, int64_t h) {
            w * h <= kMaxDecodePixels;
 }
 // An RGBA32 block for a decodable size, or null.
-inline uint8_t* allocRGBA(int64_t w, int64_t h) {
+inline uint8_t* allocRGBA(int64_t w, int64_t h, BlockAlloc alloc = nullptr) {
     if (!decodableSize(w, h)) return nullptr;
+    if (alloc) return alloc(w * h * 4);
     return static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w * h * 4)));
 }
 

@@ -52,18 +52,23 @@ int32_t guessFileType(const Source& src);
 constexpr int64_t kMaxDecodePixels = int64_t{10000} * 10000;
 constexpr int32_t kMaxDecodeSide = 65535;
 
+// Where a decoder obtains its pixel block (null: malloc). The block must be
+// one that std::free releases; a null answer fails the decode.
+using BlockAlloc = uint8_t* (*)(int64_t bytes);
+
 // Decodes any raster type into RGBA32 (rows of width x 4 bytes, top-down).
-uint8_t* readImageRGBA(const Source& src, int32_t* width, int32_t* height);
+uint8_t* readImageRGBA(const Source& src, int32_t* width, int32_t* height,
+                       BlockAlloc alloc = nullptr);
 // The single-format decoders behind it.
-uint8_t* readBMP(const Source& src, int32_t* width, int32_t* height);
-uint8_t* readPNG(const Source& src, int32_t* width, int32_t* height);
-uint8_t* readJPG(const Source& src, int32_t* width, int32_t* height);
-uint8_t* readTIFF(const Source& src, int32_t* width, int32_t* height);
-uint8_t* readGIF(const Source& src, int32_t* width, int32_t* height);
+uint8_t* readBMP(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
+uint8_t* readPNG(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
+uint8_t* readJPG(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
+uint8_t* readTIFF(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
+uint8_t* readGIF(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
 // PSD, PCX, TGA and anything else ImageMagick knows; `format` names the
 // coder (null: ImageMagick tells from the content).
 uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height,
-                        const char* format = nullptr);
+                        const char* format = nullptr, BlockAlloc alloc = nullptr);
 
 // A camera-raw file as RGB24 (rows of width x 3): its embedded preview when
 // `embedded` is set and the file has one, else the demosaiced image.
