@@ -1,4 +1,4 @@
-// Reading a picture file into packed RGBA32 pixels through MagickWand.
+// Reading a picture file into packed RGBA32 pixels.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -12,15 +12,10 @@
 #include "core/engine.h"
 #include "imaging/own_filters.h"
 #include "toolkit/effect_script.h"
+#include "toolkit/geometry.h"
 #include "toolkit/tip_ops.h"
 
 namespace cvl {
-
-// The own filter library may be built after the brush engine; until then the
-// blur is skipped and the unblurred image is resampled.
-void RunOwnFilterOnBlock(uint8_t*, uint8_t*, int32_t, int32_t, const char*, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, int32_t, int32_t, int32_t, int32_t) __attribute__((weak));
 
 namespace {
 
@@ -105,17 +100,20 @@ bool tipFromShapeImage(bool original) {
     if (R && G) {
         int32_t resampled = 0;
         uint8_t* C = nullptr;
-        if (!original && s.shapeBlur > 0 && &RunOwnFilterOnBlock) C = newCharUndoReduce(int64_t{w} * h * 4);
+        if (!original && s.shapeBlur > 0) C = newCharUndoReduce(int64_t{w} * h * 4);
         if (C) {
             std::memcpy(C, b.brushShapeBuffer, static_cast<size_t>(w) * h * 4);
             RunOwnFilterOnBlock(b.brushShapeBuffer, C, w, h, "Value Blur", 0, 0, 0, (100 - s.shapeBlur) * 10, 0,
                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-            resampled = tk::resampleSmall(C, w, h, w * 4, R, n, n, n * 4, 4);
+            resampled = tk::resizeImage(C, w, h, w * 4, R, n, n, n * 4, 4,
+                                        n < w ? tk::kResampleAreaAverage : tk::kResampleTriangle, 0);
             release(C);
         } else {
             // Without blur (or when the blur copy cannot be had) the shape
             // image itself is resampled.
-            resampled = tk::resampleSmall(b.brushShapeBuffer, w, h, w * 4, R, n, n, n * 4, 4);
+            int32_t mode = n < w ? tk::kResampleAreaAverage : tk::kResampleLanczos3;
+            if (original) mode = (w < 5 || h < 5 || n < 5) ? tk::kResampleBicubic : tk::kResampleLanczos3;
+            resampled = tk::resizeImage(b.brushShapeBuffer, w, h, w * 4, R, n, n, n * 4, 4, mode, 0);
         }
         if (resampled) {
             tk::imageToGrayScale8(R, n, n, 4, n * 4, G, n);
