@@ -1,6 +1,7 @@
-// Setters of the view transform, the view size, the area of interest and the
-// checkerboard colours.
+// C exports of the view: the renderer, and the setters of the view transform,
+// the view size, the area of interest and the checkerboard colours.
 #include "core/engine.h"
+#include "layers/render.h"
 
 using namespace cvl;
 
@@ -39,4 +40,10 @@ CVL_EXPORT void CVL_SetTransCheckerColor(int32_t color1, int32_t color2) {
     ViewState& v = engine().layers.view;
     v.checkerColor1 = static_cast<uint16_t>(color1 & 0xFFFF);
     v.checkerColor2 = static_cast<uint16_t>(color2 & 0xFFFF);
+}
+
+CVL_EXPORT int32_t CVL_Render(uint8_t* view, int32_t stride, int32_t x, int32_t y, int32_t width,
+                              int32_t height) {
+    render(view, stride, x, y, width, height);
+    return 1;
 }

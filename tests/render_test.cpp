@@ -1,0 +1,372 @@
+// The view renderer: the three regimes, clamping, the visible list, the paint
+// position, the composite against the merge, tracing, checkerboard and overlay.
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "layers/blend_names.h"
+#include "support.h"
+
+using namespace cvl;
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xA5;
+
+class Render : public cvltest::Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        makeCanvas(96, 40);
+        CVL_SetViewSize(W, H);
+        CVL_SetScale(1, 1.0f);
+    }
+    using Fill = std::function<void(int x, int y, uint16_t* p)>;
+    void fill(int layer, const Fill& f) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) f(x, y, px(layer, x, y));
+    }
+    // Every column carries its index in red and every row in green.
+    void coordinateLayer(int layer) {
+        fill(layer, [](int x, int y, uint16_t* p) {
+            p[0] = uint16_t(x << 8), p[1] = uint16_t(y << 8), p[2] = 0x8000, p[3] = 0xFFFF;
+        });
+    }
+    // Renders into a fresh buffer of `cols` x `rows` pixels prefilled with kUntouched.
+    std::vector<uint8_t> render(int x, int y, int w, int h, int cols, int rows) {
+        cols_ = cols;
+        std::vector<uint8_t> v(size_t(cols) * rows * 3 + 3, kUntouched);
+        CVL_Render(v.data(), cols * 3, x, y, w, h);
+        return v;
+    }
+    const uint8_t* at(const std::vector<uint8_t>& v, int i, int j) { return &v[(size_t(j) * cols_ + i) * 3]; }
+    int written(const std::vector<uint8_t>& v) {
+        int n = 0;
+        for (size_t k = 0; k + 3 < v.size(); k += 3) n += (v[k] != kUntouched || v[k + 1] != kUntouched) ? 1 : 0;
+        return n;
+    }
+    int cols_ = 0;
+};
+
+TEST_F(Render, OneToOneWritesBlueGreenRedHighBytes) {
+    addLayer(2);
+    fill(2, [](int x, int y, uint16_t* p) { p[0] = 0x1234, p[1] = 0x5678, p[2] = 0x9ABC, p[3] = 0xFFFF; });
+    const auto v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 5, 7)[0], 0x9A);
+    EXPECT_EQ(at(v, 5, 7)[1], 0x56);
+    EXPECT_EQ(at(v, 5, 7)[2], 0x12);
+    EXPECT_EQ(written(v), W * H);
+    EXPECT_EQ(v.back(), kUntouched);
+}
+
+TEST_F(Render, EqualScalesRenderOneToOneWhateverTheirValue) {
+    coordinateLayer(1);
+    for (auto [n, f] : {std::pair{2, 2.0f}, {0, 0.0f}, {1, 1.0f}}) {
+        CVL_SetScale(n, f);
+        const auto v = render(3, 2, 20, 10, W, H);
+        EXPECT_EQ(at(v, 0, 0)[2], 3) << n;
+        EXPECT_EQ(at(v, 19, 9)[2], 22) << n;
+        EXPECT_EQ(at(v, 19, 9)[1], 11) << n;
+        EXPECT_EQ(written(v), 20 * 10) << n;
+    }
+}
+
+TEST_F(Render, RectangleIsMovedOntoTheCanvasAndClippedAtItsEnd) {
+    coordinateLayer(1);
+    // x = -10 with w = 50 renders columns 0..49: the rectangle moves.
+    auto v = render(-10, -3, 50, 5, W, H);
+    EXPECT_EQ(at(v, 0, 0)[2], 0);
+    EXPECT_EQ(at(v, 49, 4)[2], 49);
+    EXPECT_EQ(at(v, 49, 4)[1], 4);
+    EXPECT_EQ(written(v), 50 * 5);
+    // Past the right and bottom edges: shortened to the canvas.
+    v = render(90, 38, 50, 50, W, H);
+    EXPECT_EQ(written(v), 6 * 2);
+    EXPECT_EQ(at(v, 5, 1)[2], 95);
+    // Wholly off the canvas, or of no size: nothing.
+    for (auto [x, y, w, h] : {std::tuple{W, 0, 10, 10}, {0, H + 5, 10, 10}, {0, 0, 0, 5}, {0, 0, -4, 5}}) {
+        v = render(x, y, w, h, W, H);
+        EXPECT_EQ(written(v), 0) << x << "," << y << "," << w << "," << h;
+    }
+}
+
+TEST_F(Render, ViewSizeCapsTheOutputAndZeroWritesNothing) {
+    coordinateLayer(1);
+    CVL_SetViewSize(7, 3);
+    auto v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(written(v), 7 * 3);
+    for (auto [vw, vh] : {std::pair{0, 0}, {0, 10}, {10, 0}, {-5, -5}}) {
+        CVL_SetViewSize(vw, vh);
+        for (auto [n, f] : {std::pair{1, 1.0f}, {1, 2.0f}, {3, 1.0f}}) {
+            CVL_SetScale(n, f);
+            v = render(0, 0, W, H, W, H);
+            EXPECT_EQ(written(v), 0) << vw << "x" << vh << " scale " << n << "," << f;
+        }
+    }
+}
+
+TEST_F(Render, SteppedRegimeSamplesWithACarriedFraction) {
+    coordinateLayer(1);
+    CVL_SetScale(1, 1.5f);
+    // last = min(trunc(4 + 30 / 1.5 - 1), 4 + 96 - 1) = 23: 20 columns; rows: trunc(1 + 12/1.5 - 1) = 8: 8 rows.
+    const auto v = render(4, 1, 30, 12, W, H);
+    const int expectCols[] = {4, 5, 7, 8, 10, 11, 13, 14};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(at(v, i, 0)[2], expectCols[i]) << i;
+    const int expectRows[] = {1, 2, 4, 5, 7, 8, 10, 11};
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(at(v, 0, j)[1], expectRows[j]) << j;
+    EXPECT_EQ(written(v), 20 * 8);
+    // Below 1 it repeats source pixels: f = 0.5 above n = 0.
+    CVL_SetScale(0, 0.5f);
+    const auto r = render(10, 0, 4, 2, W, H);
+    const int repeated[] = {10, 10, 11, 11, 12, 12, 13, 13};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(at(r, i, 0)[2], repeated[i]) << i;
+    EXPECT_EQ(written(r), 8 * 4);
+}
+
+TEST_F(Render, MagnifiedRegimeWritesEachSourcePixelNTimes) {
+    coordinateLayer(1);
+    CVL_SetScale(3, 1.0f);
+    CVL_SetViewSize(10, 7);  // 10 = 3 + 3 + 3 + 1: the last source pixel only once
+    const auto v = render(5, 2, 8, 8, W, H);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(at(v, i, 0)[2], 5 + i / 3) << i;
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(at(v, 0, j)[1], 2 + j / 3) << j;
+    EXPECT_EQ(written(v), 10 * 7);
+    // A magnification of 0, or a negative step, writes nothing.
+    for (auto [n, f] : {std::pair{0, -1.0f}, {-2, -1.0f}}) {
+        CVL_SetScale(n, f);
+        EXPECT_EQ(written(render(0, 0, W, H, W, H)), 0);
+    }
+}
+
+TEST_F(Render, NegativeStrideWritesRowsUpwards) {
+    coordinateLayer(1);
+    std::vector<uint8_t> v(size_t(W) * 4 * 3, kUntouched);
+    uint8_t* last = v.data() + size_t(W) * 3 * 3;
+    CVL_Render(last, -W * 3, 0, 0, W, 4);
+    EXPECT_EQ(last[1], 0);                       // row 0 at the last row
+    EXPECT_EQ(v[1], 3);                          // row 3 at the first
+    EXPECT_EQ(v[(size_t(W) * 2 + 10) * 3 + 2], 10);
+}
+
+TEST_F(Render, NothingWithoutACurrentLayerWithPixels) {
+    coordinateLayer(1);
+    engine().layers.currentLayer = nullptr;
+    EXPECT_EQ(written(render(0, 0, W, H, W, H)), 0);
+    engine().layers.currentLayer = &slot(9);  // a slot without pixels
+    EXPECT_EQ(written(render(0, 0, W, H, W, H)), 0);
+}
+
+TEST_F(Render, CheckerboardBehindTransparencyFixedToCanvasCoordinates) {
+    slot(1).visible = 0;  // nothing visible: transparent black
+    auto v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 0, 0)[0], 0xFF);   // even square: colour 2
+    EXPECT_EQ(at(v, 31, 31)[1], 0xFF);
+    EXPECT_EQ(at(v, 32, 0)[2], 0x9F);  // odd square: colour 1
+    EXPECT_EQ(at(v, 0, 32)[0], 0x9F);
+    EXPECT_EQ(at(v, 32, 32)[0], 0xFF);
+    // Magnified by 2 the squares are 64 output pixels wide, still from canvas (0, 0).
+    CVL_SetScale(2, 1.0f);
+    v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 63, 0)[0], 0xFF);
+    EXPECT_EQ(at(v, 64, 0)[0], 0x9F);
+    // Rendering from x = 16 keeps the squares where the canvas has them.
+    CVL_SetScale(1, 1.0f);
+    v = render(16, 0, 40, 4, W, H);
+    EXPECT_EQ(at(v, 15, 0)[0], 0xFF);
+    EXPECT_EQ(at(v, 16, 0)[0], 0x9F);
+    // Colours are the low 16 bits of the arguments.
+    CVL_SetTransCheckerColor(0x12345678, 0x0000C0FF);
+    v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 40, 0)[0], 0x56);
+    EXPECT_EQ(at(v, 0, 0)[0], 0xC0);
+}
+
+TEST_F(Render, VisibleBackgroundHidesTheCheckerUnlessBelowFullOpacity) {
+    auto v = render(0, 0, W, H, W, H);
+    for (int i : {0, 40}) EXPECT_EQ(at(v, i, 0)[0], 0xFF);
+    CVL_SetLayerOptions(1, 1, 0, 50, "Normal");  // 128: alpha 0xFFFF * 129 >> 8
+    fill(1, [](int, int, uint16_t* p) { p[0] = p[1] = p[2] = 0, p[3] = 0; });  // black, alpha ignored
+    v = render(0, 0, W, H, W, H);
+    const uint32_t a = (0xFFFFu * 129) >> 8;
+    const uint32_t odd = ((((0u * a) >> 8) + ((0x9FFFu * (0xFFFF - a)) >> 8)) >> 8) >> 8;
+    const uint32_t even = ((((0u * a) >> 8) + ((0xFFFFu * (0xFFFF - a)) >> 8)) >> 8) >> 8;
+    EXPECT_EQ(at(v, 40, 0)[0], odd);
+    EXPECT_EQ(at(v, 0, 0)[0], even);
+}
+
+TEST_F(Render, OpaqueNormalPixelHidesEverythingBelow) {
+    addLayer(2, "Multiply");
+    addLayer(3);
+    fill(2, [](int, int, uint16_t* p) { p[0] = 0x2000, p[1] = 0x4000, p[2] = 0x6000, p[3] = 0x8000; });
+    fill(3, [](int x, int, uint16_t* p) { p[0] = 0x1100, p[1] = 0x2200, p[2] = 0x3300, p[3] = x < 10 ? 0xFF00 : 0x8000; });
+    const auto v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 3, 3)[0], 0x33);
+    EXPECT_EQ(at(v, 3, 3)[1], 0x22);
+    EXPECT_EQ(at(v, 3, 3)[2], 0x11);
+    EXPECT_NE(at(v, 20, 3)[0], 0x33);  // just below 0xFF00 the layers below show
+}
+
+TEST_F(Render, LayerMaskCutsTheListedLayerBelowItAndIsItselfInvisible) {
+    addLayer(2);
+    addLayer(3);
+    addLayer(4, "Layer Mask");
+    fill(2, [](int, int, uint16_t* p) { p[0] = 0xFF00, p[1] = 0, p[2] = 0, p[3] = 0xFFFF; });
+    fill(3, [](int, int, uint16_t* p) { p[0] = 0, p[1] = 0xFF00, p[2] = 0, p[3] = 0xFFFF; });
+    slot(3).visible = 0;  // hidden layers between do not count
+    fill(4, [](int x, int, uint16_t* p) {
+        p[0] = 0x3000, p[1] = 0x6000, p[2] = 0x9000;  // mean 0x6000
+        p[3] = x < 10 ? 0xFFFF : 0;
+    });
+    const auto v = render(0, 0, W, H, W, H);
+    // Red at alpha (0xFFFF * 0x6000) >> 16 over white.
+    EXPECT_EQ(at(v, 3, 3)[2], 0xFF);
+    EXPECT_NEAR(at(v, 3, 3)[1], 0xFF - (0x5FFF * 0xFF) / 0xFFFF, 1);
+    // Where the mask's own alpha is 0 the layer below is untouched and the mask paints nothing.
+    EXPECT_EQ(at(v, 20, 3)[0], 0x00);
+    EXPECT_EQ(at(v, 20, 3)[1], 0x00);
+    EXPECT_EQ(at(v, 20, 3)[2], 0xFF);
+}
+
+TEST_F(Render, Texturize3LayerIsNeverShown) {
+    addLayer(2, "Texturize3");
+    fill(2, [](int, int, uint16_t* p) { p[0] = 0, p[1] = 0, p[2] = 0, p[3] = 0xFFFF; });
+    const auto v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 5, 5)[0], 0xFF);
+    EXPECT_EQ(at(v, 5, 5)[2], 0xFF);
+}
+
+TEST_F(Render, PendingStrokeShowsAtTheCurrentLayerOrTheNearestVisibleBelow) {
+    addLayer(2);
+    addLayer(3);
+    fill(2, [](int, int, uint16_t* p) { p[0] = p[1] = p[2] = 0x4000, p[3] = 0xFFFF; });
+    CVL_SetLayer(3);
+    ASSERT_EQ(CVL_CreatePaintLayer(100, 100, "Normal"), 0);  // layer 3 stays transparent
+    uint16_t* p = engine().layers.paintLayer.pixels + (5 * W + 5) * 4;
+    p[0] = 0xFF00, p[1] = 0, p[2] = 0, p[3] = 0xFFFF;
+    auto v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 5, 5)[2], 0xFF);
+    EXPECT_EQ(at(v, 5, 5)[1], 0x00);
+    EXPECT_EQ(at(v, 6, 5)[1], 0x40);  // elsewhere the layers as they are
+    // The current layer hidden: merged into layer 2, the nearest listed below.
+    slot(3).visible = 0;
+    v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 5, 5)[2], 0xFF);
+    EXPECT_EQ(at(v, 5, 5)[1], 0x00);
+    // Nothing listed below: the stroke does not show.
+    slot(2).visible = 0;
+    slot(1).visible = 0;
+    v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 5, 5)[1], 0xFF);  // the checkerboard
+    EXPECT_EQ(px(2, 5, 5)[0], 0x4000);  // the renderer changes no layer
+}
+
+TEST_F(Render, StrokeOpacityAndAlphaLockOfThePaintMerge) {
+    addLayer(2);
+    fill(2, [](int, int, uint16_t* p) { p[0] = p[1] = p[2] = 0, p[3] = 0x8000; });
+    CVL_SetLayer(2);
+    CVL_CreatePaintLayer(100, 50, "Normal");  // opacity2 = trunc(50 * 2.559) = 127
+    uint16_t* p = engine().layers.paintLayer.pixels + (5 * W + 5) * 4;
+    p[0] = 0xFF00, p[1] = 0xFF00, p[2] = 0xFF00, p[3] = 0xFFFF;
+    slot(1).visible = 0;
+    const auto open = render(0, 0, W, H, W, H);
+    slot(2).alphaLocked = 1;
+    const auto locked = render(0, 0, W, H, W, H);
+    // With the lock the stroke keeps the layer's half alpha: more checker shows through.
+    EXPECT_NE(open[(5 * W + 5) * 3], locked[(5 * W + 5) * 3]);
+    slot(2).alphaLocked = 0;
+    engine().brush.settings.toolAlphaLocked = 1;
+    const auto toolLocked = render(0, 0, W, H, W, H);
+    EXPECT_EQ(toolLocked, locked);
+}
+
+TEST_F(Render, TracingLayerIsAveragedIn) {
+    fill(0, [](int, int, uint16_t* p) { p[0] = 0, p[1] = 0x8000, p[2] = 0xFFFF, p[3] = 0xFFFF; });
+    auto v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 1, 1)[2], 0xFF);
+    CVL_SetTracingMode(1);
+    v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 1, 1)[2], 0xFFFF >> 1 >> 8);          // red (0xFFFF + 0) >> 1
+    EXPECT_EQ(at(v, 1, 1)[1], (0xFFFF + 0x8000) >> 1 >> 8);
+    EXPECT_EQ(at(v, 1, 1)[0], 0xFF);
+}
+
+TEST_F(Render, SelectionOverlayTintsUnselectedPixels) {
+    MaskState& m = engine().mask;
+    for (int i = 0; i < W * H; ++i) m.maskPlane[i] = i % W < 10 ? 0xFFFF : 0x4000;
+    m.maskDisplay = 1;
+    m.maskEnabled = 1;
+    m.maskOverlayFull = 1;
+    for (int c = 0; c < 3; ++c) m.maskOverlayColor1[c] = m.maskOverlayColor2[c] = c == 0 ? 0xFF00u : 0u;
+    auto v = render(0, 0, W, H, W, H);
+    // Fully selected at 1:1: exact.
+    EXPECT_EQ(at(v, 3, 3)[0], 0xFF);
+    EXPECT_EQ(at(v, 3, 3)[2], 0xFF);
+    const uint32_t white = 0xFFFF, mm = 0x4000, inv = 0xFFFF - mm;
+    EXPECT_EQ(at(v, 20, 3)[0], (((white * mm) >> 8) + ((0u * inv) >> 8)) >> 16);
+    EXPECT_EQ(at(v, 20, 3)[2], (((white * mm) >> 8) + ((0xFF00u * inv) >> 8)) >> 16);
+    // Halved effect.
+    m.maskOverlayFull = 0;
+    v = render(0, 0, W, H, W, H);
+    const uint32_t half = 0x4000 / 2 + 0x7FFF;
+    EXPECT_EQ(at(v, 20, 3)[0], (((white * half) >> 8) + ((0u * (0xFFFF - half)) >> 8)) >> 16);
+    // Stepped and magnified: fully selected pixels are at most one step darker.
+    m.maskOverlayFull = 1;
+    for (auto [n, f] : {std::pair{2, 1.0f}, {1, 2.0f}}) {
+        CVL_SetScale(n, f);
+        v = render(0, 0, 4, 4, W, H);
+        EXPECT_GE(at(v, 0, 0)[0], 0xFE);
+        EXPECT_EQ(at(v, 0, 0)[2], 0xFF);
+    }
+    // Off when either flag is clear.
+    CVL_SetScale(1, 1.0f);
+    m.maskEnabled = 0;
+    v = render(0, 0, W, H, W, H);
+    EXPECT_EQ(at(v, 20, 3)[0], 0xFF);
+}
+
+// Every code, one layer over the opaque white background: the 1:1 render and
+// the merge of the same stack agree within one step of the 8-bit output.
+TEST_F(Render, AgreesWithTheMergeForEveryBlendMode) {
+    CVL_CalculateAlphaSmoothLum4Values();
+    addLayer(2);
+    fill(2, [](int x, int y, uint16_t* p) {
+        const int k = y * 96 + x;
+        p[0] = uint16_t(((k * 37) % 256) << 8);
+        p[1] = uint16_t(((k * 91 + 17) % 256) << 8);
+        p[2] = uint16_t(((k * 53 + 101) % 256) << 8);
+        const uint16_t alphas[] = {0, 0x0100, 0x4000, 0x8000, 0xC000, 0xFEFF, 0xFF00, 0xFFFF};
+        p[3] = alphas[(x + y) % 8];
+    });
+    fill(1, [](int x, int y, uint16_t* p) {  // an opaque background with some colour
+        p[0] = 0xFF00, p[1] = uint16_t(((x * 5) % 256) << 8), p[2] = uint16_t(((y * 11) % 256) << 8);
+        p[3] = 0xFFFF;
+    });
+    std::vector<uint16_t> merged(size_t(W) * H * 4);
+    for (int code = 0; code < kBlendModeCount; ++code) {
+        if (code == 29) continue;  // "Texturize3" is a texture source: merged, never shown
+        for (int opacity : {100, 60}) {
+            CVL_SetLayerOptions(2, 1, 0, opacity, blendModeName(code));
+            slot(2).blendMode = code;  // 31 has no name
+            const auto v = render(0, 0, W, H, W, H);
+            CVL_MergeRect(merged.data(), 0, 0, W, H);
+            int worst = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const uint16_t* m = &merged[(size_t(y) * W + x) * 4];
+                    uint32_t ch[3] = {m[0], m[1], m[2]};
+                    const uint32_t a = m[3];
+                    if (a < 0xFFFF) {  // the checkerboard behind what the merge left transparent
+                        const uint32_t g = (((x / 32) + (y / 32)) & 1) ? 0x9FFF : 0xFFFF;
+                        const uint32_t t = (g * (0xFFFF - a)) >> 8;
+                        for (auto& c : ch) c = (((c * a) >> 8) + t) >> 8;
+                    }
+                    const uint8_t* o = at(v, x, y);
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(int(o[2 - c]) - int(ch[c] >> 8)));
+                }
+            EXPECT_LE(worst, 1) << "code " << code << " opacity " << opacity;
+        }
+    }
+}
+
+}  // namespace
