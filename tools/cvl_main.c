@@ -1,0 +1,30 @@
+/*
+ * cvl: the command-line host of the painting engine, written only against
+ * the public header.
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include "cvl_common.h"
+
+static int usage(FILE *to) {
+    fprintf(to,
+            "usage: cvl COMMAND [ARGS]\n"
+            "\n"
+            "  demo [-o FILE] [--size WxH]           paint the demo picture and two rendered views\n"
+            "  compose OUT IMAGE[:MODE[:OPACITY]]... flatten images as layers into OUT\n"
+            "  info                                  version, exports and libraries\n"
+            "\n"
+            "Each command takes --help.\n");
+    return to == stderr ? 2 : 0;
+}
+
+int main(int argc, char **argv) {
+    if (argc < 2) return usage(stderr);
+    if (strcmp(argv[1], "demo") == 0) return cvl_demo(argc - 2, argv + 2);
+    if (strcmp(argv[1], "compose") == 0) return cvl_compose(argc - 2, argv + 2);
+    if (strcmp(argv[1], "info") == 0) return cvl_info(argc - 2, argv + 2);
+    if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) return usage(stdout);
+    fprintf(stderr, "cvl: unknown command \"%s\"\n", argv[1]);
+    return usage(stderr);
+}
