@@ -7,10 +7,6 @@
 #include "core/engine.h"
 #include "corvlib.h"
 
-// The selection's alpha multiply belongs to the mask subsystem; until it is
-// linked in, the call below is skipped.
-extern "C" __attribute__((weak)) int32_t CVL_ApplyMaskToAlpha_RGBA32(uint8_t* buffer);
-
 namespace cvl {
 
 namespace {
@@ -79,7 +75,7 @@ void setBufferFromHost(WorkBuffer& buf, const uint8_t* pixels) {
 void applyMaskToSrcAlpha() {
     EngineState& e = engine();
     if (!isCurrent(e.imaging.srcBuffer32, 4) || !e.mask.maskEnabled) return;
-    if (&CVL_ApplyMaskToAlpha_RGBA32) CVL_ApplyMaskToAlpha_RGBA32(e.imaging.srcBuffer32.bytes);
+    CVL_ApplyMaskToAlpha_RGBA32(e.imaging.srcBuffer32.bytes);
 }
 
 }  // namespace cvl

@@ -164,6 +164,10 @@ TEST_F(WorkBuffers, MaskToAlphaNeedsTheSourceAndAnEnabledMask) {
     engine().mask.maskPlane[0] = 0;
     CVL_ApplyMaskToAlpha_IPLSrcRGBA();
     EXPECT_EQ(im().srcBuffer32.bytes[3], 200);
+    engine().mask.maskEnabled = 1;
+    CVL_ApplyMaskToAlpha_IPLSrcRGBA();
+    EXPECT_EQ(im().srcBuffer32.bytes[3], 0);        // protected
+    EXPECT_EQ(im().srcBuffer32.bytes[4 + 3], 200);  // fully selected
 }
 
 }  // namespace
