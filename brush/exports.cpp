@@ -1,6 +1,7 @@
 // C exports of the brush engine.
 #include "brush/blend_buffers.h"
 #include "brush/dab.h"
+#include "brush/image_brush.h"
 #include "brush/settings.h"
 #include "brush/shape.h"
 #include "brush/texture.h"
@@ -126,3 +127,19 @@ CVL_EXPORT int32_t CVL_DoColorBlendBuffer(int32_t x, int32_t y, int32_t r, int32
 // Dabs.
 CVL_EXPORT void CVL_DrawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) { drawDabGrit(x, y, r, g, b); }
 CVL_EXPORT void CVL_DrawDabGritMask(int32_t x, int32_t y) { drawDabGritMask(x, y); }
+
+// Image brushes.
+CVL_EXPORT int32_t CVL_LoadImageBrush(const char* path) { return loadImageBrush(path); }
+CVL_EXPORT int32_t CVL_LoadImageBrushFromRGBA32(const uint8_t* pixels, int32_t width, int32_t height) {
+    return loadImageBrushFromRGBA32(pixels, width, height);
+}
+CVL_EXPORT int32_t CVL_LoadImageBrushArray(const char* path) { return loadImageBrushArray(path); }
+CVL_EXPORT int32_t CVL_CopyFromImageBrushArray(float position) { return copyFromImageBrushArray(position); }
+CVL_EXPORT int32_t CVL_FillImageBrush(int32_t r, int32_t g, int32_t b) { return fillImageBrush(r, g, b); }
+CVL_EXPORT int32_t CVL_ColorImageBrush(int32_t r, int32_t g, int32_t b) { return colorImageBrush(r, g, b); }
+CVL_EXPORT int32_t CVL_CopyToImageBrush(void) { return copyToImageBrush(); }
+CVL_EXPORT int32_t CVL_SizeImageBrush(void) { return sizeImageBrush(); }
+CVL_EXPORT int32_t CVL_CopyFromImageBrush(int32_t opacity) { return copyFromImageBrush(opacity); }
+CVL_EXPORT int32_t CVL_RotateImageBrush(int32_t angle) { return rotateImageBrush(angle); }
+CVL_EXPORT int32_t CVL_CopyFromImageBrushRotate(int32_t opacity) { return copyFromImageBrushRotate(opacity); }
+CVL_EXPORT int32_t CVL_SaveImageBrush(const char* path) { return saveImageBrush(path); }

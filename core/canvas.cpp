@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "brush/blend_buffers.h"
+#include "brush/image_brush.h"
 #include "brush/texture.h"
 #include "core/engine.h"
 #include "history/history.h"
@@ -45,6 +46,7 @@ void releaseCanvasBlocks() {
     release(e.layers.paintLayer.pixels);
     release(e.brush.brushBuffer);
     release(e.brush.brushShapeBuffer);
+    releaseImageBrushBlocks();
     for (auto& d : e.brush.dabBuffers) release(d);
 }
 

@@ -290,6 +290,8 @@ uint64_t strokeDigest(int threads) {
         CVL_DecDrawingLength();
     }
     const uint64_t h = fnv1a(engine().layers.layers[2].pixels, 96 * 80 * 4);
+    release(bs().pixColorVaryTable.bytes);
+    release(bs().pixLumVaryTable.bytes);
     omp_set_num_threads(omp_get_num_procs());
     return h;
 }

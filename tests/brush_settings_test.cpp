@@ -40,6 +40,12 @@ protected:
         CVL_IPLInit();
         makeCanvas(32, 24, 20);
     }
+    void TearDown() override {
+        // The variation tables outlive canvases; a fresh engine would drop them.
+        release(bs().pixColorVaryTable.bytes);
+        release(bs().pixLumVaryTable.bytes);
+        Canvas::TearDown();
+    }
 };
 
 TEST_F(Brush, ColourSettersKeepSixteenBits) {
