@@ -43,7 +43,9 @@ struct VisibleList {
     int32_t count = 0;
 };
 
-// The composite of one chunk of pixels.
+// The composite of one chunk of pixels. While `floating` is clear the 16-bit
+// copies are the composite and its floats are those copies normalised
+// (colour / 65280, alpha / 65535), so they are only formed when a blend needs them.
 struct Composite {
     FloatPixel f[kChunk];
     uint16_t i[kChunk][4];
@@ -83,31 +85,39 @@ void buildList(VisibleList& list, const LayerSlot& current, const LayersState& l
 }
 
 // Composite alpha 0 or an opaque "Normal" pixel: the composite is replaced.
-inline void takePixel(Composite& cp, int32_t p, const NormTables& nt, const SourcePixel& s) {
-    cp.f[p] = {normColour(nt, s.r), normColour(nt, s.g), normColour(nt, s.b), normAlpha(nt, s.a)};
-    cp.i[p][0] = static_cast<uint16_t>(s.r);
-    cp.i[p][1] = static_cast<uint16_t>(s.g);
-    cp.i[p][2] = static_cast<uint16_t>(s.b);
-    cp.i[p][3] = static_cast<uint16_t>(s.a);
+inline void takePixel(Composite& cp, int32_t p, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    cp.i[p][0] = static_cast<uint16_t>(r);
+    cp.i[p][1] = static_cast<uint16_t>(g);
+    cp.i[p][2] = static_cast<uint16_t>(b);
+    cp.i[p][3] = static_cast<uint16_t>(a);
     cp.floating[p] = false;
+}
+
+inline bool transparent(const Composite& cp, int32_t p) {
+    return cp.floating[p] ? cp.f[p].a == 0.0f : cp.i[p][3] == 0;
+}
+
+// The floating-point composite of a pixel, formed from the copies when needed.
+inline FloatPixel& floats(Composite& cp, int32_t p, const NormTables& nt) {
+    if (!cp.floating[p]) {
+        cp.f[p] = {normColour(nt, cp.i[p][0]), normColour(nt, cp.i[p][1]), normColour(nt, cp.i[p][2]),
+                   normAlpha(nt, cp.i[p][3])};
+        cp.floating[p] = true;
+    }
+    return cp.f[p];
 }
 
 // Combines a layer pixel (after its alpha stage and opacity) with the composite.
 inline void combine(Composite& cp, int32_t p, const NormTables& nt, int32_t code, const SourcePixel& s) {
-    if (cp.f[p].a == 0.0f) {
-        if (isZeroMode(code)) {
-            cp.f[p] = {0.0f, 0.0f, 0.0f, 0.0f};
-            cp.i[p][0] = cp.i[p][1] = cp.i[p][2] = cp.i[p][3] = 0;
-            cp.floating[p] = false;
-        } else {
-            takePixel(cp, p, nt, s);
-        }
+    if (transparent(cp, p)) {
+        if (isZeroMode(code))
+            takePixel(cp, p, 0, 0, 0, 0);
+        else
+            takePixel(cp, p, s.r, s.g, s.b, s.a);
     } else if (code == 0 && s.a >= 0xFF00) {
-        takePixel(cp, p, nt, {s.r, s.g, s.b, 0xFFFF});
-        cp.f[p].a = 1.0f;
+        takePixel(cp, p, s.r, s.g, s.b, 0xFFFF);
     } else {
-        blendOntoFloat(code, s, cp.f[p]);
-        cp.floating[p] = true;
+        blendOntoFloat(code, s, floats(cp, p, nt));
     }
 }
 
@@ -180,26 +190,38 @@ void compositeNormalRun(Composite& cp, int32_t n, const NormTables& nt, const En
         const uint16_t* q = row + int64_t{cols[p]} * 4;
         if (q[3] == 0) continue;
         const SourcePixel s{q[0], q[1], q[2], scaleByOpacity(q[3], opacity)};
-        if (cp.f[p].a != 0.0f && s.a < 0xFF00) {
-            normalOntoFloat(nt, s, cp.f[p]);
-            cp.floating[p] = true;
-        } else {
+        if (s.a < 0xFF00 && !transparent(cp, p))
+            normalOntoFloat(nt, s, floats(cp, p, nt));
+        else
             combine(cp, p, nt, 0, s);
-        }
+    }
+}
+
+// The opaque background at the bottom of the list with an ordinary mode, no
+// stroke and no mask above: the still transparent composite takes its pixels.
+void compositeBackground(Composite& cp, int32_t n, const Entry& en, const int32_t* cols, int32_t cy) {
+    const uint16_t* row = en.slot->pixels + int64_t{cy} * en.slot->stride;
+    const uint32_t a = scaleByOpacity(0xFFFF, en.opacity);
+    if (isZeroMode(en.mode)) return;  // transparent black, as the composite already is
+    for (int32_t p = 0; p < n; ++p) {
+        const uint16_t* q = row + int64_t{cols[p]} * 4;
+        takePixel(cp, p, q[0], q[1], q[2], a);
     }
 }
 
 void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int32_t* cols, int32_t cy,
                     const EngineState& e, uint16_t out[][4]) {
     const NormTables& nt = normTables();
-    for (int32_t p = 0; p < n; ++p) {
-        cp.f[p] = {0.0f, 0.0f, 0.0f, 0.0f};
-        cp.i[p][0] = cp.i[p][1] = cp.i[p][2] = cp.i[p][3] = 0;
-        cp.floating[p] = false;
-    }
+    for (int32_t p = 0; p < n; ++p) takePixel(cp, p, 0, 0, 0, 0);
     for (int32_t k = 0; k < list.count; ++k) {
         const Entry& en = list.entries[k];
-        if (en.mode == 0 && !en.paintHere && !en.maskAbove && !(k == 0 && en.forceOpaque)) {
+        const bool plain = !en.paintHere && !en.maskAbove;
+        if (k == 0 && en.forceOpaque) {
+            if (plain && en.mode <= 31)
+                compositeBackground(cp, n, en, cols, cy);
+            else
+                for (int32_t p = 0; p < n; ++p) compositeGeneral(cp, p, nt, list, k, cols[p], cy, e);
+        } else if (plain && en.mode == 0) {
             compositeNormalRun(cp, n, nt, en, cols, cy);
         } else {
             for (int32_t p = 0; p < n; ++p) compositeGeneral(cp, p, nt, list, k, cols[p], cy, e);
