@@ -336,4 +336,25 @@ TEST(ToolkitGeometry, CropTurnAndFlipOnThreeBytePixels) {
     EXPECT_EQ(img[0], 50);
 }
 
+TEST(ToolkitSeamCarve, ManySeamsAtOnceStillAvoidProtectedColumns) {
+    const int w = 40, h = 3;
+    std::vector<uint8_t> src(w * h);
+    std::vector<uint16_t> prot(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            src[y * w + x] = uint8_t(x < 10 ? 10 * x : (x * 37 + y * 11) % 256);
+            prot[y * w + x] = x < 10 ? 0 : 65535;
+        }
+    for (int delta : {-25, 30}) {
+        SCOPED_TRACE(delta);
+        std::vector<uint8_t> dst((w + delta) * h, 0xAB);
+        ASSERT_TRUE(cvl::tk::seamCarveImage(src.data(), w, h, 1, w, prot.data(), w, dst.data(), w + delta, delta,
+                                            1000, 1));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 10; ++x) EXPECT_EQ(dst[y * (w + delta) + x], 10 * x) << x << "," << y;
+    }
+    std::vector<uint8_t> tiny(1);
+    EXPECT_EQ(cvl::tk::seamCarveImage(src.data(), w, h, 1, w, nullptr, 0, tiny.data(), 1, -40, 1000, 1), 0);
+}
+
 }  // namespace

@@ -48,9 +48,8 @@ void computeEnergy(Work& im, std::vector<int32_t>& e) {
     }
 }
 
-// The seam of least total energy, one column per row.
-void findSeam(const std::vector<int32_t>& e, int32_t w, int32_t h, std::vector<int64_t>& cum,
-              std::vector<int32_t>& seam) {
+// The cumulative least energy of a seam ending at each pixel.
+void cumulate(const std::vector<int32_t>& e, int32_t w, int32_t h, std::vector<int64_t>& cum) {
     cum.assign(static_cast<size_t>(w) * h, 0);
     for (int32_t x = 0; x < w; ++x) cum[x] = e[x];
     for (int32_t y = 1; y < h; ++y) {
@@ -64,32 +63,88 @@ void findSeam(const std::vector<int32_t>& e, int32_t w, int32_t h, std::vector<i
             cur[x] = er[x] + m;
         }
     }
-    seam.assign(h, 0);
-    const int64_t* last = cum.data() + static_cast<size_t>(h - 1) * w;
-    seam[h - 1] = static_cast<int32_t>(std::min_element(last, last + w) - last);
-    for (int32_t y = h - 2; y >= 0; --y) {
-        const int32_t x = seam[y + 1];
-        const int64_t* r = cum.data() + static_cast<size_t>(y) * w;
-        int32_t best = x;
-        if (x > 0 && r[x - 1] < r[best]) best = x - 1;
-        if (x < w - 1 && r[x + 1] < r[best]) best = x + 1;
-        seam[y] = best;
-    }
 }
 
-void removeSeam(Work& im, const std::vector<int32_t>& seam) {
-    const int32_t bpp = im.bpp;
-    for (int32_t y = 0; y < im.h; ++y) {
-        const int32_t x = seam[y];
-        const int32_t tail = im.w - x - 1;
-        uint8_t* r = im.row(y);
-        std::memmove(r + x * bpp, r + (x + 1) * bpp, static_cast<size_t>(tail) * bpp);
-        int32_t* c = im.cost.data() + static_cast<size_t>(y) * im.capacity;
-        std::memmove(c + x, c + x + 1, static_cast<size_t>(tail) * sizeof(int32_t));
-        int32_t* o = im.origin.data() + static_cast<size_t>(y) * im.capacity;
-        std::memmove(o + x, o + x + 1, static_cast<size_t>(tail) * sizeof(int32_t));
+// Up to `want` seams that share no pixel, taken from one cumulative map in
+// order of total energy; each is marked in `taken` (w x h). The first one is
+// the exact seam of least energy. Returns how many were found.
+int32_t findSeams(const std::vector<int64_t>& cum, int32_t w, int32_t h, int32_t want, std::vector<uint8_t>& taken) {
+    taken.assign(static_cast<size_t>(w) * h, 0);
+    const int64_t* last = cum.data() + static_cast<size_t>(h - 1) * w;
+    std::vector<int32_t> ends(w);
+    for (int32_t x = 0; x < w; ++x) ends[x] = x;
+    std::stable_sort(ends.begin(), ends.end(), [&](int32_t a, int32_t b) { return last[a] < last[b]; });
+    std::vector<int32_t> path(h);
+    int32_t found = 0;
+    for (int32_t i = 0; i < w && found < want; ++i) {
+        int32_t x = ends[i];
+        if (taken[static_cast<size_t>(h - 1) * w + x]) continue;
+        path[h - 1] = x;
+        bool ok = true;
+        for (int32_t y = h - 2; y >= 0 && ok; --y) {
+            const int64_t* r = cum.data() + static_cast<size_t>(y) * w;
+            const uint8_t* t = taken.data() + static_cast<size_t>(y) * w;
+            int32_t best = -1;
+            for (int32_t c : {x, x - 1, x + 1})
+                if (c >= 0 && c < w && !t[c] && (best < 0 || r[c] < r[best])) best = c;
+            // Hemmed in by earlier seams of this map: step sideways to the
+            // nearest free pixel, so that every row still loses one.
+            for (int32_t d = 2; best < 0 && d < w; ++d)
+                for (int32_t c : {x - d, x + d})
+                    if (c >= 0 && c < w && !t[c] && (best < 0 || r[c] < r[best])) best = c;
+            ok = best >= 0;
+            x = best;
+            path[y] = best;
+        }
+        if (!ok) continue;
+        for (int32_t y = 0; y < h; ++y) taken[static_cast<size_t>(y) * w + path[y]] = 1;
+        ++found;
     }
-    --im.w;
+    return found;
+}
+
+// Removes the `count` marked pixels of every row.
+void removeSeams(Work& im, const std::vector<uint8_t>& taken, int32_t count) {
+    const int32_t bpp = im.bpp, w = im.w;
+    for (int32_t y = 0; y < im.h; ++y) {
+        uint8_t* r = im.row(y);
+        int32_t* c = im.cost.data() + static_cast<size_t>(y) * im.capacity;
+        int32_t* o = im.origin.data() + static_cast<size_t>(y) * im.capacity;
+        const uint8_t* t = taken.data() + static_cast<size_t>(y) * w;
+        int32_t n = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            if (t[x]) continue;
+            if (n != x) {
+                std::memcpy(r + n * bpp, r + x * bpp, bpp);
+                c[n] = c[x];
+                o[n] = o[x];
+            }
+            ++n;
+        }
+    }
+    im.w -= count;
+}
+
+// Narrows by `k` seams, several per energy map when many are wanted; each
+// removed pixel is reported to `onRemoved` (row, its origin column).
+template <class F>
+void narrow(Work& im, int32_t k, F&& onRemoved) {
+    std::vector<int32_t> e;
+    std::vector<int64_t> cum;
+    std::vector<uint8_t> taken;
+    while (k > 0 && im.w > 1) {
+        const int32_t batch = std::min(k, std::max(1, im.w / 10));
+        computeEnergy(im, e);
+        cumulate(e, im.w, im.h, cum);
+        const int32_t found = findSeams(cum, im.w, im.h, batch, taken);
+        if (found == 0) break;
+        for (int32_t y = 0; y < im.h; ++y)
+            for (int32_t x = 0; x < im.w; ++x)
+                if (taken[static_cast<size_t>(y) * im.w + x])
+                    onRemoved(y, im.origin[static_cast<size_t>(y) * im.capacity + x]);
+        removeSeams(im, taken, found);
+        k -= found;
+    }
 }
 
 Work load(const uint8_t* src, int32_t w, int32_t h, int32_t bpp, int32_t stride, const uint16_t* prot,
@@ -120,15 +175,7 @@ Work widen(Work& im, int32_t k) {
     for (int32_t y = 0; y < im.h; ++y)
         for (int32_t x = 0; x < im.w; ++x) probe.origin[static_cast<size_t>(y) * probe.capacity + x] = x;
     std::vector<uint8_t> marked(static_cast<size_t>(im.w) * im.h, 0);
-    std::vector<int32_t> e, seam;
-    std::vector<int64_t> cum;
-    for (int32_t s = 0; s < k; ++s) {
-        computeEnergy(probe, e);
-        findSeam(e, probe.w, probe.h, cum, seam);
-        for (int32_t y = 0; y < im.h; ++y)
-            marked[static_cast<size_t>(y) * im.w + probe.origin[static_cast<size_t>(y) * probe.capacity + seam[y]]] = 1;
-        removeSeam(probe, seam);
-    }
+    narrow(probe, k, [&](int32_t y, int32_t origin) { marked[static_cast<size_t>(y) * im.w + origin] = 1; });
     Work out;
     out.w = out.capacity = im.w + k;
     out.h = im.h;
@@ -169,14 +216,8 @@ int32_t seamCarveImage(const uint8_t* src, int32_t width, int32_t height, int32_
     if (newWidth < 1 || newWidth > 100000 || dstStride < newWidth * bpp) return 0;
     if (protection && protectionStride < width) return 0;
     Work im = load(src, width, height, bpp, srcStride, protection, protectionStride, std::max(0, protectWeight));
-    std::vector<int32_t> e, seam;
-    std::vector<int64_t> cum;
     if (delta < 0) {
-        for (int32_t s = 0; s < -delta; ++s) {
-            computeEnergy(im, e);
-            findSeam(e, im.w, im.h, cum, seam);
-            removeSeam(im, seam);
-        }
+        narrow(im, -delta, [](int32_t, int32_t) {});
     } else {
         int32_t left = delta;
         while (left > 0) {
