@@ -61,19 +61,28 @@ using ColourRule = void (*)(const BlendTerms& t, double X[3], double& ao);
 // The rule of a colour-stage code (every code above 31 blends like Normal).
 ColourRule colourRule(int32_t code);
 
-// The rows used in hot loops; the table holds these same functions.
-inline double defaultAlpha(const BlendTerms& t) {
-    return static_cast<double>(t.sa) + t.da - static_cast<double>(t.sa) * t.da;
+// The rows used in hot loops, written once for any arithmetic type V (double,
+// or a vector of doubles holding several channels); the table holds these
+// same functions. Every operand is a normalised 32-bit value widened to V.
+template <class V>
+__attribute__((always_inline)) inline V normalRow(V S, V D, V sa, V /*da*/) {
+    return S + D * (1.0 - sa);
 }
+template <class V>
+__attribute__((always_inline)) inline V multiplyRow(V S, V D, V sa, V da) {
+    return S * D + S * (1.0 - da) + D * (1.0 - sa);
+}
+template <class V>
+__attribute__((always_inline)) inline V defaultAlphaOf(V sa, V da) {
+    return sa + da - sa * da;
+}
+inline double defaultAlpha(const BlendTerms& t) { return defaultAlphaOf<double>(t.sa, t.da); }
 inline void ruleNormal(const BlendTerms& t, double X[3], double& ao) {
-    const double keep = 1.0 - static_cast<double>(t.sa);
-    for (int i = 0; i < 3; ++i) X[i] = static_cast<double>(t.S[i]) + t.D[i] * keep;
+    for (int i = 0; i < 3; ++i) X[i] = normalRow<double>(t.S[i], t.D[i], t.sa, t.da);
     ao = defaultAlpha(t);
 }
 inline void ruleMultiply(const BlendTerms& t, double X[3], double& ao) {
-    const double sKeep = 1.0 - static_cast<double>(t.da), dKeep = 1.0 - static_cast<double>(t.sa);
-    for (int i = 0; i < 3; ++i)
-        X[i] = static_cast<double>(t.S[i]) * t.D[i] + t.S[i] * sKeep + t.D[i] * dKeep;
+    for (int i = 0; i < 3; ++i) X[i] = multiplyRow<double>(t.S[i], t.D[i], t.sa, t.da);
     ao = defaultAlpha(t);
 }
 

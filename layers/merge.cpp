@@ -5,6 +5,9 @@
 // worker threads when the blocks cannot see each other's writes.
 #include "layers/merge.h"
 
+// The lane vectors below never cross a call boundary (every user is inlined).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
 #include <cstring>
 
@@ -70,45 +73,121 @@ void rowGeneric(const uint16_t* s, const uint16_t* m, uint16_t* d, int32_t n, co
     }
 }
 
-// Codes below 32 without a mask: no alpha stage; one colour rule.
-template <void (*Rule)(const BlendTerms&, double*, double&)>
-void rowPlain(const uint16_t* s, const uint16_t*, uint16_t* d, int32_t n, const LoopParams& p) {
+// The Normal and Multiply colour stage on four pixels at once, one channel
+// per vector: the same normalisation (c x 1/65280 and a x 1/65535 rounded to
+// float equal the divisions for every 16-bit value), the same rows and limits
+// as the scalar colour stage, so the results agree to the bit.
+typedef uint64_t v4ul __attribute__((vector_size(32)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+typedef float v4f __attribute__((vector_size(16)));
+typedef double v4d __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) inline v4d limitUnitLanes(v4d v) {
+    const v4d zero = {0.0, 0.0, 0.0, 0.0}, one = {1.0, 1.0, 1.0, 1.0};
+    v = v > zero ? v : zero;  // NaN too
+    return v > one ? one : v;
+}
+// Channel `c` (0 R .. 3 A) of four packed RGBA64 pixels.
+__attribute__((always_inline)) inline v4i channelLanes(v4ul px, int c) {
+    return __builtin_convertvector((px >> (16 * c)) & 0xFFFF, v4i);
+}
+__attribute__((always_inline)) inline v4f unitLanes(v4i c, double scale) {
+    return __builtin_convertvector(__builtin_convertvector(c, v4d) * scale, v4f);
+}
+
+// `a`: the four source alphas after the opacities.
+template <int Code>
+__attribute__((always_inline)) inline void blendFour(v4ul sp, v4i a, uint16_t* d, bool alphaLock) {
+    v4ul dp;
+    std::memcpy(&dp, d, sizeof dp);
+    const v4i dA = channelLanes(dp, 3);
+    const v4f saf = unitLanes(a, 1.0 / 65535.0);
+    const v4f daf = unitLanes(dA, 1.0 / 65535.0);
+    const v4d sa = __builtin_convertvector(saf, v4d), da = __builtin_convertvector(daf, v4d);
+    const v4d ao = limitUnitLanes(defaultAlphaOf<v4d>(sa, da));
+    v4ul out = alphaLock ? (dp & (uint64_t{0xFFFF} << 48))
+                         : __builtin_convertvector(__builtin_convertvector(ao * 65535.0, v4i), v4ul) << 48;
+    for (int c = 0; c < 3; ++c) {
+        const v4d S = __builtin_convertvector(unitLanes(channelLanes(sp, c), 1.0 / 65280.0) * saf, v4d);
+        const v4d D = __builtin_convertvector(unitLanes(channelLanes(dp, c), 1.0 / 65280.0) * daf, v4d);
+        const v4d X = Code == 0 ? normalRow<v4d>(S, D, sa, da) : multiplyRow<v4d>(S, D, sa, da);
+        const v4i v = __builtin_convertvector(limitUnitLanes(X / ao) * 65280.0, v4i);
+        out |= __builtin_convertvector(v, v4ul) << (16 * c);
+    }
+    std::memcpy(d, &out, sizeof out);
+}
+
+// Codes 0 and 1 without a mask: no alpha stage, the shortcuts inline. Runs of
+// four pixels that all need the colour stage go through it side by side.
+template <int Code>
+__attribute__((always_inline)) inline void rowFastBody(const uint16_t* s, uint16_t* d, int32_t n,
+                                                       const LoopParams& p) {
+    constexpr auto rule = Code == 0 ? ruleNormal : ruleMultiply;
     const NormTables& nt = *p.norm;
     const bool scaleA = p.opacity2 < 255 || p.opacity < 255;
-    for (int32_t i = 0; i < n; ++i, s += 4, d += 4) {
-        uint32_t a = s[3];
-        if (a == 0) continue;
+    const int64_t opacity = p.opacity > -1 ? p.opacity : -1;
+    auto sourceAlpha = [&](uint32_t a) {
         if (scaleA) {
             a = secondOpacity(a, p.opacity2);
-            if (p.opacity < 255) a = static_cast<uint32_t>((int64_t{p.opacity > -1 ? p.opacity : -1} + 1) * a >> 8);
+            if (p.opacity < 255) a = static_cast<uint32_t>((opacity + 1) * a >> 8);
         }
-        uint32_t v[4];
-        if (d[3] == 0) {
-            if (p.zeroMode || a == 0) {
-                v[0] = v[1] = v[2] = v[3] = 0;
-            } else {
-                v[0] = s[0];
-                v[1] = s[1];
-                v[2] = s[2];
-                v[3] = a;
-            }
-        } else {
-            if (a == 0) continue;
-            if (Rule == ruleNormal && a >= 0xFF00) {
-                v[0] = s[0];
-                v[1] = s[1];
-                v[2] = s[2];
-                v[3] = a;
-            } else {
-                v[0] = d[0];
-                v[1] = d[1];
-                v[2] = d[2];
-                v[3] = d[3];
-                colourStageWith<Rule>(nt, SourcePixel{s[0], s[1], s[2], a}, v);
+        return a;
+    };
+    const int32_t o2 = (p.opacity2 < -1 ? -1 : p.opacity2 > 255 ? 255 : p.opacity2) + 1;
+    const int32_t o1 = static_cast<int32_t>(opacity) + 1;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4, s += 16, d += 16) {
+        v4ul sp, dp;
+        std::memcpy(&sp, s, sizeof sp);
+        std::memcpy(&dp, d, sizeof dp);
+        v4i a = channelLanes(sp, 3);
+        if (scaleA) {
+            a = (a * o2) >> 8;
+            if (p.opacity < 255) a = (a * o1) >> 8;
+        }
+        const v4i dA = channelLanes(dp, 3);
+        v4i blend = (a != 0) & (dA != 0);
+        if (Code == 0) blend &= a < 0xFF00;
+        if (blend[0] & blend[1] & blend[2] & blend[3]) {
+            blendFour<Code>(sp, a, d, p.alphaLock);
+            continue;
+        }
+        for (int k = 0; k < 4; ++k) {
+            const uint16_t* sq = s + k * 4;
+            uint16_t* dq = d + k * 4;
+            if (sq[3] == 0) continue;
+            const uint32_t ak = static_cast<uint32_t>(a[k]);
+            if (dq[3] == 0 || (Code == 0 && ak >= 0xFF00)) {
+                const uint32_t v[4] = {ak ? sq[0] : 0u, ak ? sq[1] : 0u, ak ? sq[2] : 0u, ak};
+                store(dq, v, p.alphaLock);
+            } else if (ak != 0) {
+                uint32_t v[4] = {dq[0], dq[1], dq[2], dq[3]};
+                colourStageWith<rule>(nt, SourcePixel{sq[0], sq[1], sq[2], ak}, v);
+                store(dq, v, p.alphaLock);
             }
         }
-        store(d, v, p.alphaLock);
     }
+    for (; i < n; ++i, s += 4, d += 4) {
+        if (s[3] == 0) continue;
+        const uint32_t a = sourceAlpha(s[3]);
+        if (d[3] == 0 || (Code == 0 && a >= 0xFF00)) {
+            const uint32_t v[4] = {a ? s[0] : 0u, a ? s[1] : 0u, a ? s[2] : 0u, a};
+            store(d, v, p.alphaLock);
+        } else if (a != 0) {
+            uint32_t v[4] = {d[0], d[1], d[2], d[3]};
+            colourStageWith<rule>(nt, SourcePixel{s[0], s[1], s[2], a}, v);
+            store(d, v, p.alphaLock);
+        }
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void rowNormal(const uint16_t* s, const uint16_t*, uint16_t* d,
+                                                                  int32_t n, const LoopParams& p) {
+    rowFastBody<0>(s, d, n, p);
+}
+__attribute__((target_clones("avx2", "default"))) void rowMultiply(const uint16_t* s, const uint16_t*, uint16_t* d,
+                                                                    int32_t n, const LoopParams& p) {
+    rowFastBody<1>(s, d, n, p);
 }
 
 // Codes below 32 other than Normal and Multiply, without a mask.
@@ -166,7 +245,7 @@ void mergeRGBA64(const MergeJob& job) {
 
     RowFn row = rowGeneric;
     if (!masked && p.code >= 0 && p.code < 32) {
-        row = p.code == 0 ? rowPlain<ruleNormal> : p.code == 1 ? rowPlain<ruleMultiply> : rowPlainTable;
+        row = p.code == 0 ? rowNormal : p.code == 1 ? rowMultiply : rowPlainTable;
     }
 
     // Rows are independent unless a block read by the loop is also written at
@@ -218,7 +297,7 @@ bool mergeWidened(const PlaneRef& dst, int32_t code, int32_t maskFlag, int32_t o
         const int64_t n = count;
 #pragma omp parallel for schedule(static) if (n > kParallelPixels * 4)
         for (int64_t i = 0; i < n; ++i) temp[i] = static_cast<uint16_t>(image8[i] << 8);
-    } else {
+    } else if (image16) {
         std::memcpy(temp, image16, static_cast<size_t>(count) * 2);
     }
     MergeJob job;
