@@ -127,6 +127,25 @@ TEST_F(History, BudgetTooSmallForTwoStepsKeepsTheNewest) {
     EXPECT_EQ(CVL_CanUndo(), 0);
 }
 
+TEST_F(History, FixedBudgetGivesUpTheOldestSteps) {
+    makeCanvas(128, 128);  // 160 KB a step, 160 KB of back buffer
+    CVL_SetUndoLevels(10);
+    CVL_SetUndoMB(1);
+    for (int k = 0; k < 8; ++k) {
+        paint(k, 0, k + 10, 127, uint16_t(0x1000 * (k + 1)), false);
+        CVL_InvalidateDirtyUndoCanvas();
+        CVL_SaveUndoBuffer(1, 1);
+    }
+    // 160 + 5 x 160 = 960 KB: a sixth step would pass the budget.
+    EXPECT_EQ(CVL_GetUndoCount(), 5);
+    EXPECT_EQ(engine().history.undoMemoryKB, 960);
+    EXPECT_LT(engine().history.undoMemoryKB, engine().history.undoBudgetKB);
+    // The newest five remain: undoing them all goes back to before the fourth paint.
+    for (int k = 0; k < 5; ++k) CVL_Undo();
+    EXPECT_EQ(CVL_CanUndo(), 0);
+    EXPECT_EQ(px(1, 5, 0)[0], 0x3000);  // as after the third paint (k = 2)
+}
+
 TEST_F(History, LoadValueBudgetKeepsOneStepAndMemoryIsAccounted) {
     engine().history.undoBudgetKB = 0;
     engine().history.undoBudgetAuto = 0;
@@ -326,17 +345,25 @@ TEST_F(History, PausedHistoryNeitherSavesNorUndoes) {
 }
 
 TEST_F(History, AutomaticBudgetFollowsTheSystemMemoryFigures) {
-    CVL_SetUndoMB(0);
-    const platform::MemoryStatus ms = platform::memoryStatus();
-    const uint64_t avail = std::min(ms.availPhys, ms.availPageFile);
     const int64_t cells = int64_t{W} * H / 1024;
-    int64_t expect = static_cast<int64_t>(0.85 * double(avail >> 10) + engine().history.undoMemoryKB) -
+    auto expectedMB = [&] {
+        const platform::MemoryStatus ms = platform::memoryStatus();
+        const uint64_t avail = std::min(ms.availPhys, ms.availPageFile);
+        int64_t kb = static_cast<int64_t>(0.85 * double(avail >> 10) + engine().history.undoMemoryKB) -
                      20 * cells;
-    expect = std::max<int64_t>(expect, 15 * cells);
-    expect = std::min<int64_t>(expect, INT32_MAX);
-    // Free memory moves between two reads; a few megabytes of slack.
-    EXPECT_NEAR(CVL_GetTotalUndoMemory(), expect / 1024, 64);
+        kb = std::max<int64_t>(kb, 15 * cells);
+        return std::min<int64_t>(kb, INT32_MAX) / 1024;
+    };
+    CVL_SetUndoMB(0);
     EXPECT_EQ(engine().history.undoBudgetAuto, 1);
+    // Free memory moves while other processes run: the answer lies between
+    // the figures read just before and just after it.
+    const int64_t before = expectedMB();
+    const int32_t total = CVL_GetTotalUndoMemory();
+    const int64_t after = expectedMB();
+    EXPECT_GE(total, std::min(before, after) - 8);
+    EXPECT_LE(total, std::max(before, after) + 8);
+    EXPECT_GT(total, 0);
     EXPECT_EQ(CVL_SetUndoMB(3), 3 * 1024);
     EXPECT_EQ(CVL_GetTotalUndoMemory(), 3);
     EXPECT_EQ(engine().history.undoBudgetAuto, 0);
