@@ -59,5 +59,42 @@ for ext in jpg bmp gif tif; do
   check "compose writes .$ext" test -s "$dir/out.$ext"
 done
 
+# The demo picture: each feature shows at the point the demo names.
+"$CVL" demo -o "$dir/demo.png" >"$dir/demo.txt" 2>/dev/null; rc=$?
+check "demo exits 0" test $rc -eq 0
+for f in demo.png demo-zoom.png demo-small.png; do check "demo writes $f" test -s "$dir/$f"; done
+if has_pil && [ $rc -eq 0 ]; then
+  verdict=$($PY - "$dir" <<'PYEOF'
+import sys
+from PIL import Image
+d = sys.argv[1]
+feat = {}
+for line in open(d + "/demo.txt"):
+    w = line.split()
+    if w[:1] == ["feature"]:
+        feat[w[1]] = [int(v) for v in w[2:]]
+im = Image.open(d + "/demo.png").convert("RGB")
+out = []
+x, y, w, h = feat["grit"]
+win = [im.getpixel((i, j)) for i in range(x, x + w) for j in range(y, y + h)]
+gaps = sum(1 for p in win if min(p) > 235)
+paint = sum(1 for p in win if p[0] > 150 and p[2] < 120)
+out.append("grit-gap" if gaps > len(win) // 20 and paint > len(win) // 20 else "no-grit-gap")
+r, g, b = im.getpixel(tuple(feat["mixed"]))
+out.append("mixed" if r > 90 and b > 70 and g < 150 else "not-mixed")
+inside = im.getpixel(tuple(feat["mask-inside"]))
+outside = im.getpixel(tuple(feat["mask-outside"]))
+magenta = lambda p: p[0] > 150 and p[1] < 110 and p[2] > 140
+out.append("masked-edge" if magenta(inside) and not magenta(outside) else "no-masked-edge")
+zoom = Image.open(d + "/demo-zoom.png"); small = Image.open(d + "/demo-small.png")
+out.append("views" if zoom.size == (im.size[0] // 2, im.size[1] // 2) and small.size == (im.size[0] // 4, im.size[1] // 4) else "bad-views")
+print(" ".join(out))
+PYEOF
+)
+  for want in grit-gap mixed masked-edge views; do
+    check "demo shows $want ($verdict)" grep -qw "$want" <<<"$verdict"
+  done
+fi
+
 echo "$passes passed, $fails failed"
 test $fails -eq 0
