@@ -314,6 +314,22 @@ TEST(ToolkitResample, LanczosOvershootIsClampedAndBadArgumentsFail) {
     EXPECT_EQ(cvl::tk::resizeImage(nullptr, 8, 1, 8, dst, 16, 1, 16, 1, 0, 0), 0);
 }
 
+TEST(ToolkitResample, TransparentNeighboursLendNoColour) {
+    // Red beside transparent black: the mixed pixels stay red, only alpha falls.
+    const uint8_t src[8] = {255, 0, 0, 255, 0, 0, 0, 0};
+    uint8_t dst[16] = {};
+    ASSERT_TRUE(cvl::tk::resizeImage(src, 2, 1, 8, dst, 4, 1, 16, 4, cvl::tk::kResampleTriangle, 0));
+    EXPECT_EQ((Rgba{dst[4], dst[5], dst[6], dst[7]}), (Rgba{255, 0, 0, 191}));
+    EXPECT_EQ((Rgba{dst[8], dst[9], dst[10], dst[11]}), (Rgba{255, 0, 0, 64}));
+    EXPECT_EQ((Rgba{dst[12], dst[13], dst[14], dst[15]}), (Rgba{0, 0, 0, 0}));
+    // A flat half-transparent image stays flat.
+    std::vector<uint8_t> flat(6 * 5 * 4), out(4 * 7 * 4);
+    for (size_t i = 0; i < flat.size(); i += 4) flat[i] = 40, flat[i + 1] = 90, flat[i + 2] = 200, flat[i + 3] = 128;
+    ASSERT_TRUE(cvl::tk::resizeImage(flat.data(), 6, 5, 24, out.data(), 4, 7, 16, 4, cvl::tk::kResampleLanczos3, 0));
+    for (size_t i = 0; i < out.size(); i += 4)
+        EXPECT_EQ((Rgba{out[i], out[i + 1], out[i + 2], out[i + 3]}), (Rgba{40, 90, 200, 128}));
+}
+
 TEST(ToolkitGeometry, CropTurnAndFlipOnThreeBytePixels) {
     // 3 x 2 image, pixel value = 10 * index.
     uint8_t img[18];

@@ -95,6 +95,112 @@ void copyRows(const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstSt
     for (int32_t y = 0; y < rows; ++y) std::memcpy(dst + y * dstStride, src + y * srcStride, rowBytes);
 }
 
+// ---- Images with transparency: resampled premultiplied, so that the colour
+// of transparent pixels does not bleed into their neighbours. Colours are
+// carried as c x a and alpha as a x 255 (both 0..65025) in 16 bits.
+
+constexpr int32_t kPremulMax = 65025;
+
+inline uint16_t clampPremul(int32_t v) {
+    v >>= kWeightBits;
+    return static_cast<uint16_t>(v < 0 ? 0 : (v > kPremulMax ? kPremulMax : v));
+}
+
+__attribute__((target_clones("avx2", "default")))
+void verticalRow16(const uint16_t* src, int64_t srcStride, int64_t n, const int16_t* w, int32_t taps, int32_t* acc,
+                   uint16_t* out) {
+    for (int64_t i = 0; i < n; ++i) acc[i] = kRound;
+    for (int32_t t = 0; t < taps; ++t) {
+        const int32_t k = w[t];
+        if (k == 0) continue;
+        const uint16_t* s = src + t * srcStride;
+        for (int64_t i = 0; i < n; ++i) acc[i] += k * static_cast<int32_t>(s[i]);
+    }
+    for (int64_t i = 0; i < n; ++i) out[i] = clampPremul(acc[i]);
+}
+
+void verticalPass16(const uint16_t* src, int64_t n, uint16_t* dst, int32_t outRows, const AxisWeights& w) {
+    const bool parallel = n * outRows * w.taps > (1 << 20);
+#pragma omp parallel if (parallel)
+    {
+        std::vector<int32_t> acc(static_cast<size_t>(n));
+#pragma omp for schedule(static)
+        for (int32_t y = 0; y < outRows; ++y)
+            verticalRow16(src + w.first[y] * n, n, n, w.weights.data() + static_cast<size_t>(y) * w.taps, w.taps,
+                          acc.data(), dst + y * n);
+    }
+}
+
+void horizontalPass16(const uint16_t* src, int32_t inCols, int32_t rows, uint16_t* dst, int32_t outCols,
+                      const AxisWeights& w) {
+    const bool parallel = static_cast<int64_t>(rows) * outCols * 4 * w.taps > (1 << 20);
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint16_t* s = src + static_cast<int64_t>(y) * inCols * 4;
+        uint16_t* d = dst + static_cast<int64_t>(y) * outCols * 4;
+        for (int32_t x = 0; x < outCols; ++x) {
+            const uint16_t* p = s + static_cast<int64_t>(w.first[x]) * 4;
+            const int16_t* k = w.weights.data() + static_cast<size_t>(x) * w.taps;
+            int32_t acc[4] = {kRound, kRound, kRound, kRound};
+            for (int32_t t = 0; t < w.taps; ++t)
+                for (int c = 0; c < 4; ++c) acc[c] += k[t] * static_cast<int32_t>(p[t * 4 + c]);
+            for (int c = 0; c < 4; ++c) d[x * 4 + c] = clampPremul(acc[c]);
+        }
+    }
+}
+
+bool hasTransparency(const uint8_t* src, int32_t w, int32_t h, int64_t stride) {
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* r = src + y * stride;
+        uint8_t all = 255;
+        for (int32_t x = 0; x < w; ++x) all &= r[x * 4 + 3];
+        if (all != 255) return true;
+    }
+    return false;
+}
+
+void resizePremultiplied(const uint8_t* src, int32_t sw, int32_t sh, int64_t srcStride, uint8_t* dst, int32_t dw,
+                         int32_t dh, int64_t dstStride, const AxisWeights& wx, const AxisWeights& wy) {
+    std::vector<uint16_t> pre(static_cast<size_t>(sw) * sh * 4);
+#pragma omp parallel for schedule(static) if (static_cast<int64_t>(sw) * sh > 65536)
+    for (int32_t y = 0; y < sh; ++y) {
+        const uint8_t* s = src + y * srcStride;
+        uint16_t* p = pre.data() + static_cast<int64_t>(y) * sw * 4;
+        for (int32_t x = 0; x < sw; ++x) {
+            const uint32_t a = s[x * 4 + 3];
+            for (int c = 0; c < 3; ++c) p[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] * a);
+            p[x * 4 + 3] = static_cast<uint16_t>(a * 255);
+        }
+    }
+    // As in the plain path, an axis whose size is kept is not filtered.
+    const uint16_t* cur = pre.data();
+    std::vector<uint16_t> mid, out;
+    if (sh != dh) {
+        mid.resize(static_cast<size_t>(sw) * dh * 4);
+        verticalPass16(cur, static_cast<int64_t>(sw) * 4, mid.data(), dh, wy);
+        cur = mid.data();
+    }
+    if (sw != dw) {
+        out.resize(static_cast<size_t>(dw) * dh * 4);
+        horizontalPass16(cur, sw, dh, out.data(), dw, wx);
+        cur = out.data();
+    }
+#pragma omp parallel for schedule(static) if (static_cast<int64_t>(dw) * dh > 65536)
+    for (int32_t y = 0; y < dh; ++y) {
+        const uint16_t* p = cur + static_cast<int64_t>(y) * dw * 4;
+        uint8_t* d = dst + y * dstStride;
+        for (int32_t x = 0; x < dw; ++x) {
+            const uint32_t A = p[x * 4 + 3];
+            if (A == 0) {
+                std::memset(d + x * 4, 0, 4);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) d[x * 4 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[x * 4 + c] * 255u + A / 2) / A));
+            d[x * 4 + 3] = static_cast<uint8_t>((A + 127) / 255);
+        }
+    }
+}
+
 }  // namespace
 
 int32_t resizeImage(const uint8_t* src, int32_t sw, int32_t sh, int32_t srcStride, uint8_t* dst, int32_t dw,
@@ -106,6 +212,10 @@ int32_t resizeImage(const uint8_t* src, int32_t sw, int32_t sh, int32_t srcStrid
     if (!buildAxisWeights(sw, dw, mode, wx) || !buildAxisWeights(sh, dh, mode, wy)) return 0;
     const int64_t srcRow = static_cast<int64_t>(sw) * bpp, dstRow = static_cast<int64_t>(dw) * bpp;
     const bool sameW = sw == dw, sameH = sh == dh;
+    if (bpp == 4 && !(sameW && sameH) && mode != kResampleNearest && hasTransparency(src, sw, sh, srcStride)) {
+        resizePremultiplied(src, sw, sh, srcStride, dst, dw, dh, dstStride, wx, wy);
+        return 1;
+    }
     if (sameW && sameH) {
         copyRows(src, srcStride, dst, dstStride, srcRow, sh);
         return 1;
