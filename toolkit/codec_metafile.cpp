@@ -57,7 +57,7 @@ bool playStretch(const uint8_t* rec, uint32_t size, int32_t left, int32_t top, d
     const bool topDown = bhRaw < 0;
     const int64_t bh = topDown ? -int64_t{bhRaw} : bhRaw;
     const int64_t rowBytes = ((int64_t{bw} * bpp + 31) / 32) * 4;
-    if (rowBytes * bh > cbBits) return false;
+    if (bh > int64_t{cbBits} / rowBytes) return false;
     if (int64_t{xSrc} + cxSrc > bw || int64_t{ySrc} + cySrc > bh || xSrc < 0 || ySrc < 0)
         return false;
     const uint8_t* bits = rec + offBits;
@@ -113,8 +113,58 @@ uint8_t* readEMF(const Source& src, int32_t w, int32_t h, uint32_t bg) {
     return out;
 }
 
+// The raster device leaves its true-colour picture to the caller, and the
+// library exports no call to release it: its blocks are released here. The
+// picture's record as libwmf's own gd header lays it out (that header
+// cannot be included from outside its folder).
+struct WmfClipSet {
+    int max, count;
+    void* list;
+};
+struct WmfPicture {
+    unsigned char** pixels;
+    int sx, sy, colorsTotal;
+    int red[256], green[256], blue[256], open[256];
+    int transparent;
+    int* polyInts;
+    int polyAllocated;
+    WmfPicture* brush;
+    WmfPicture* tile;
+    int brushColorMap[256], tileColorMap[256];
+    int styleLength, stylePos;
+    int* style;
+    int interlace, thick;
+    int alpha[256];
+    int trueColor;
+    int** tpixels;
+    int alphaBlendingFlag, saveAlphaFlag;
+    WmfClipSet* clip;
+    int* contiguous;
+};
+static_assert(sizeof(void*) != 8 || sizeof(WmfPicture) == 7288, "libwmf's picture record");
+
+void releasePicture(void* picture) {
+    auto* im = static_cast<WmfPicture*>(picture);
+    if (!im) return;
+    std::free(im->contiguous);
+    std::free(im->tpixels);
+    std::free(im->polyInts);
+    std::free(im->style);
+    if (im->clip) {
+        std::free(im->clip->list);
+        std::free(im->clip);
+    }
+    std::free(im);
+}
+
 uint8_t* readWMF(const Source& src, int32_t w, int32_t h, uint32_t bg) {
     if (!src.data || src.size < 18 || src.size > 0x7FFFFFFF || !decodableSize(w, h)) return nullptr;
+    // The player sizes its record buffer from the header's largest record:
+    // a record longer than the file is a damaged header, not a picture.
+    const size_t header = le32(src.data) == 0x9AC6CDD7u ? 22 : 0;
+    if (src.size < header + 18) return nullptr;
+    const uint64_t largest = uint64_t(le32(src.data + header + 12)) * 2;
+    if (largest > src.size - header) return nullptr;
     wmfAPI* api = nullptr;
     wmfAPI_Options options;
     std::memset(&options, 0, sizeof options);
@@ -151,6 +201,8 @@ uint8_t* readWMF(const Source& src, int32_t w, int32_t h, uint32_t bg) {
                 }
             }
         }
+        releasePicture(dev->gd_image);
+        dev->gd_image = nullptr;
         wmf_mem_close(api);
     }
     wmf_api_destroy(api);
