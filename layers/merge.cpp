@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 
 #include "core/engine.h"
 #include "layers/alpha_modes.h"
@@ -73,121 +74,99 @@ void rowGeneric(const uint16_t* s, const uint16_t* m, uint16_t* d, int32_t n, co
     }
 }
 
-// The Normal and Multiply colour stage on four pixels at once, one channel
-// per vector: the same normalisation (c x 1/65280 and a x 1/65535 rounded to
-// float equal the divisions for every 16-bit value), the same rows and limits
-// as the scalar colour stage, so the results agree to the bit.
-typedef uint64_t v4ul __attribute__((vector_size(32)));
-typedef int32_t v4i __attribute__((vector_size(16)));
-typedef float v4f __attribute__((vector_size(16)));
-typedef double v4d __attribute__((vector_size(32)));
-
-__attribute__((always_inline)) inline v4d limitUnitLanes(v4d v) {
-    const v4d zero = {0.0, 0.0, 0.0, 0.0}, one = {1.0, 1.0, 1.0, 1.0};
-    v = v > zero ? v : zero;  // NaN too
-    return v > one ? one : v;
-}
-// Channel `c` (0 R .. 3 A) of four packed RGBA64 pixels.
-__attribute__((always_inline)) inline v4i channelLanes(v4ul px, int c) {
-    return __builtin_convertvector((px >> (16 * c)) & 0xFFFF, v4i);
-}
-__attribute__((always_inline)) inline v4f unitLanes(v4i c, double scale) {
-    return __builtin_convertvector(__builtin_convertvector(c, v4d) * scale, v4f);
+// The Normal and Multiply colour stage on four pixels at once with AVX2, one
+// channel per vector: the same normalisation (c x 1/65280 and a x 1/65535
+// rounded to float equal the divisions for every 16-bit value), the same rows
+// and the same limits as the scalar colour stage (max and min against 0 and 1
+// treat NaN as the scalar limit does), so the results agree to the bit.
+// One pixel's r, g, b, a normalised, as floats.
+__attribute__((target("avx2"), always_inline)) inline __m128 unit(const uint16_t* px) {
+    const __m256d scale = _mm256_set_pd(1.0 / 65535.0, 1.0 / 65280.0, 1.0 / 65280.0, 1.0 / 65280.0);
+    const __m128i wide = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(px)));
+    return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(wide), scale));
 }
 
-// `a`: the four source alphas after the opacities.
 template <int Code>
-__attribute__((always_inline)) inline void blendFour(v4ul sp, v4i a, uint16_t* d, bool alphaLock) {
-    v4ul dp;
-    std::memcpy(&dp, d, sizeof dp);
-    const v4i dA = channelLanes(dp, 3);
-    const v4f saf = unitLanes(a, 1.0 / 65535.0);
-    const v4f daf = unitLanes(dA, 1.0 / 65535.0);
-    const v4d sa = __builtin_convertvector(saf, v4d), da = __builtin_convertvector(daf, v4d);
-    const v4d ao = limitUnitLanes(defaultAlphaOf<v4d>(sa, da));
-    v4ul out = alphaLock ? (dp & (uint64_t{0xFFFF} << 48))
-                         : __builtin_convertvector(__builtin_convertvector(ao * 65535.0, v4i), v4ul) << 48;
+__attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const uint16_t* s, const uint32_t a[4],
+                                                                        uint16_t* d, bool alphaLock) {
+    __m128 s0 = unit(s), s1 = unit(s + 4), s2 = unit(s + 8), s3 = unit(s + 12);
+    __m128 d0 = unit(d), d1 = unit(d + 4), d2 = unit(d + 8), d3 = unit(d + 12);
+    _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // s0: red of the four pixels, ...
+    _MM_TRANSPOSE4_PS(d0, d1, d2, d3);  // d3: destination alphas
+    const __m128i ai = _mm_set_epi32(int(a[3]), int(a[2]), int(a[1]), int(a[0]));
+    const __m128 saf = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(ai), _mm256_set1_pd(1.0 / 65535.0)));
+    const __m128 daf = d3;
+    const __m256d sa = _mm256_cvtps_pd(saf), da = _mm256_cvtps_pd(daf);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d ao = _mm256_min_pd(_mm256_max_pd(defaultAlphaOf<__m256d>(sa, da), zero), one);
+    const __m128 sc[3] = {s0, s1, s2}, dc[3] = {d0, d1, d2};
+    __m128i out[4];
     for (int c = 0; c < 3; ++c) {
-        const v4d S = __builtin_convertvector(unitLanes(channelLanes(sp, c), 1.0 / 65280.0) * saf, v4d);
-        const v4d D = __builtin_convertvector(unitLanes(channelLanes(dp, c), 1.0 / 65280.0) * daf, v4d);
-        const v4d X = Code == 0 ? normalRow<v4d>(S, D, sa, da) : multiplyRow<v4d>(S, D, sa, da);
-        const v4i v = __builtin_convertvector(limitUnitLanes(X / ao) * 65280.0, v4i);
-        out |= __builtin_convertvector(v, v4ul) << (16 * c);
+        const __m256d S = _mm256_cvtps_pd(_mm_mul_ps(sc[c], saf));
+        const __m256d D = _mm256_cvtps_pd(_mm_mul_ps(dc[c], daf));
+        const __m256d X = Code == 0 ? normalRow<__m256d>(S, D, sa, da) : multiplyRow<__m256d>(S, D, sa, da);
+        const __m256d C = _mm256_min_pd(_mm256_max_pd(_mm256_div_pd(X, ao), zero), one);
+        out[c] = _mm256_cvttpd_epi32(_mm256_mul_pd(C, _mm256_set1_pd(65280.0)));
     }
-    std::memcpy(d, &out, sizeof out);
+    out[3] = alphaLock ? _mm_set_epi32(d[15], d[11], d[7], d[3])
+                       : _mm256_cvttpd_epi32(_mm256_mul_pd(ao, _mm256_set1_pd(65535.0)));
+    __m128 o0 = _mm_castsi128_ps(out[0]), o1 = _mm_castsi128_ps(out[1]);
+    __m128 o2 = _mm_castsi128_ps(out[2]), o3 = _mm_castsi128_ps(out[3]);
+    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);  // back to one pixel per vector
+    const __m128i p01 = _mm_packus_epi32(_mm_castps_si128(o0), _mm_castps_si128(o1));
+    const __m128i p23 = _mm_packus_epi32(_mm_castps_si128(o2), _mm_castps_si128(o3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), p01);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), p23);
 }
 
-// Codes 0 and 1 without a mask: no alpha stage, the shortcuts inline. Runs of
-// four pixels that all need the colour stage go through it side by side.
+// Codes 0 and 1 without a mask: no alpha stage, the shortcuts inline.
+inline uint32_t fastSourceAlpha(uint32_t a, const LoopParams& p) {
+    if (p.opacity2 < 255) a = secondOpacity(a, p.opacity2);
+    if (p.opacity < 255) a = static_cast<uint32_t>((int64_t{p.opacity > -1 ? p.opacity : -1} + 1) * a >> 8);
+    return a;
+}
 template <int Code>
-__attribute__((always_inline)) inline void rowFastBody(const uint16_t* s, uint16_t* d, int32_t n,
-                                                       const LoopParams& p) {
+__attribute__((always_inline)) inline void fastPixel(const uint16_t* s, uint16_t* d, uint32_t a,
+                                                     const LoopParams& p) {
     constexpr auto rule = Code == 0 ? ruleNormal : ruleMultiply;
-    const NormTables& nt = *p.norm;
-    const bool scaleA = p.opacity2 < 255 || p.opacity < 255;
-    const int64_t opacity = p.opacity > -1 ? p.opacity : -1;
-    auto sourceAlpha = [&](uint32_t a) {
-        if (scaleA) {
-            a = secondOpacity(a, p.opacity2);
-            if (p.opacity < 255) a = static_cast<uint32_t>((opacity + 1) * a >> 8);
-        }
-        return a;
-    };
-    const int32_t o2 = (p.opacity2 < -1 ? -1 : p.opacity2 > 255 ? 255 : p.opacity2) + 1;
-    const int32_t o1 = static_cast<int32_t>(opacity) + 1;
+    if (d[3] == 0 || (Code == 0 && a >= 0xFF00)) {
+        const uint32_t v[4] = {a ? s[0] : 0u, a ? s[1] : 0u, a ? s[2] : 0u, a};
+        store(d, v, p.alphaLock);
+    } else if (a != 0) {
+        uint32_t v[4] = {d[0], d[1], d[2], d[3]};
+        colourStageWith<rule>(*p.norm, SourcePixel{s[0], s[1], s[2], a}, v);
+        store(d, v, p.alphaLock);
+    }
+}
+
+template <int Code>
+void rowFast(const uint16_t* s, const uint16_t*, uint16_t* d, int32_t n, const LoopParams& p) {
+    for (int32_t i = 0; i < n; ++i, s += 4, d += 4)
+        if (s[3] != 0) fastPixel<Code>(s, d, fastSourceAlpha(s[3], p), p);
+}
+
+// With AVX2, runs of four pixels that all need the colour stage go through it
+// side by side.
+template <int Code>
+__attribute__((target("avx2"))) void rowFastAvx2(const uint16_t* s, const uint16_t*, uint16_t* d, int32_t n,
+                                                 const LoopParams& p) {
     int32_t i = 0;
     for (; i + 4 <= n; i += 4, s += 16, d += 16) {
-        v4ul sp, dp;
-        std::memcpy(&sp, s, sizeof sp);
-        std::memcpy(&dp, d, sizeof dp);
-        v4i a = channelLanes(sp, 3);
-        if (scaleA) {
-            a = (a * o2) >> 8;
-            if (p.opacity < 255) a = (a * o1) >> 8;
+        uint32_t a[4];
+        bool all = true;
+        for (int k = 0; k < 4; ++k) {
+            a[k] = fastSourceAlpha(s[k * 4 + 3], p);
+            all &= s[k * 4 + 3] != 0 && a[k] != 0 && d[k * 4 + 3] != 0 && (Code != 0 || a[k] < 0xFF00);
         }
-        const v4i dA = channelLanes(dp, 3);
-        v4i blend = (a != 0) & (dA != 0);
-        if (Code == 0) blend &= a < 0xFF00;
-        if (blend[0] & blend[1] & blend[2] & blend[3]) {
-            blendFour<Code>(sp, a, d, p.alphaLock);
+        if (all) {
+            blendFourAvx2<Code>(s, a, d, p.alphaLock);
             continue;
         }
-        for (int k = 0; k < 4; ++k) {
-            const uint16_t* sq = s + k * 4;
-            uint16_t* dq = d + k * 4;
-            if (sq[3] == 0) continue;
-            const uint32_t ak = static_cast<uint32_t>(a[k]);
-            if (dq[3] == 0 || (Code == 0 && ak >= 0xFF00)) {
-                const uint32_t v[4] = {ak ? sq[0] : 0u, ak ? sq[1] : 0u, ak ? sq[2] : 0u, ak};
-                store(dq, v, p.alphaLock);
-            } else if (ak != 0) {
-                uint32_t v[4] = {dq[0], dq[1], dq[2], dq[3]};
-                colourStageWith<rule>(nt, SourcePixel{sq[0], sq[1], sq[2], ak}, v);
-                store(dq, v, p.alphaLock);
-            }
-        }
+        for (int k = 0; k < 4; ++k)
+            if (s[k * 4 + 3] != 0) fastPixel<Code>(s + k * 4, d + k * 4, a[k], p);
     }
-    for (; i < n; ++i, s += 4, d += 4) {
-        if (s[3] == 0) continue;
-        const uint32_t a = sourceAlpha(s[3]);
-        if (d[3] == 0 || (Code == 0 && a >= 0xFF00)) {
-            const uint32_t v[4] = {a ? s[0] : 0u, a ? s[1] : 0u, a ? s[2] : 0u, a};
-            store(d, v, p.alphaLock);
-        } else if (a != 0) {
-            uint32_t v[4] = {d[0], d[1], d[2], d[3]};
-            colourStageWith<rule>(nt, SourcePixel{s[0], s[1], s[2], a}, v);
-            store(d, v, p.alphaLock);
-        }
-    }
-}
-
-__attribute__((target_clones("avx2", "default"))) void rowNormal(const uint16_t* s, const uint16_t*, uint16_t* d,
-                                                                  int32_t n, const LoopParams& p) {
-    rowFastBody<0>(s, d, n, p);
-}
-__attribute__((target_clones("avx2", "default"))) void rowMultiply(const uint16_t* s, const uint16_t*, uint16_t* d,
-                                                                    int32_t n, const LoopParams& p) {
-    rowFastBody<1>(s, d, n, p);
+    for (; i < n; ++i, s += 4, d += 4)
+        if (s[3] != 0) fastPixel<Code>(s, d, fastSourceAlpha(s[3], p), p);
 }
 
 // Codes below 32 other than Normal and Multiply, without a mask.
@@ -245,7 +224,10 @@ void mergeRGBA64(const MergeJob& job) {
 
     RowFn row = rowGeneric;
     if (!masked && p.code >= 0 && p.code < 32) {
-        row = p.code == 0 ? rowNormal : p.code == 1 ? rowMultiply : rowPlainTable;
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (p.code == 0) row = avx2 ? rowFastAvx2<0> : rowFast<0>;
+        else if (p.code == 1) row = avx2 ? rowFastAvx2<1> : rowFast<1>;
+        else row = rowPlainTable;
     }
 
     // Rows are independent unless a block read by the loop is also written at

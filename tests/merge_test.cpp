@@ -84,6 +84,47 @@ TEST_F(Merge, LoopAgreesWithMergePixelForEveryCode) {
     }
 }
 
+// Long runs where every pixel needs the colour stage (the side-by-side path
+// of Normal and Multiply), with opacity and alpha lock, against the per-pixel blend.
+TEST_F(Merge, FastPathsAgreeWithMergePixel) {
+    makeCanvas(67, 3);  // rows not a multiple of four
+    addLayer(2, "Normal");
+    std::mt19937 rng(11);
+    for (int code : {0, 1}) {
+        for (int opacity : {256, 200}) {
+            for (bool lock : {false, true}) {
+                std::vector<P4> dst, src;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        P4 d{uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), uint16_t(1 + rng() % 65535)};
+                        P4 s{uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), uint16_t(1 + rng() % 65279)};
+                        if (x == 5) s.a = 0;  // a skipped pixel inside a run
+                        dst.push_back(d);
+                        src.push_back(s);
+                        set(1, x, y, d);
+                        set(2, x, y, s);
+                    }
+                if (lock) {
+                    std::vector<uint16_t> image(slot(2).pixels, slot(2).pixels + W * H * 4);
+                    ASSERT_TRUE(cvl::mergeImageRGBA64(image.data(), cvl::planeOf(slot(1)), code, 0, opacity, true));
+                } else {
+                    slot(2).blendMode = code;
+                    slot(2).opacity = uint16_t(opacity);
+                    CVL_MergeLayer(2, 1);
+                }
+                for (int i = 0; i < W * H; ++i) {
+                    const P4 want = pixelBlend(dst[i], src[i], code, opacity, lock);
+                    const P4 got = get(1, i % W, i / W);
+                    ASSERT_EQ(got.r, want.r) << code << " " << opacity << " " << lock << " pixel " << i;
+                    ASSERT_EQ(got.g, want.g) << code << " pixel " << i;
+                    ASSERT_EQ(got.b, want.b) << code << " pixel " << i;
+                    ASSERT_EQ(got.a, want.a) << code << " pixel " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Merge, ZeroModeTestIsDecidedBeforeTheAlphaStage) {
     makeCanvas(2, 1);
     addLayer(2, "Alpha Shader Texture2");
