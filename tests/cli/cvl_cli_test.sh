@@ -60,7 +60,7 @@ for ext in jpg bmp gif tif; do
 done
 
 # The demo picture: each feature shows at the point the demo names.
-"$CVL" demo -o "$dir/demo.png" >"$dir/demo.txt" 2>/dev/null; rc=$?
+"$CVL" demo -o "$dir/demo.png" --size 480x320 >"$dir/demo.txt" 2>/dev/null; rc=$?
 check "demo exits 0" test $rc -eq 0
 for f in demo.png demo-zoom.png demo-small.png; do check "demo writes $f" test -s "$dir/$f"; done
 if has_pil && [ $rc -eq 0 ]; then
