@@ -2,6 +2,7 @@
 // weight tables, rows shared among threads.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "toolkit/geometry.h"
@@ -38,7 +39,7 @@ void verticalPass(const uint8_t* src, int64_t srcStride, int64_t rowBytes, uint8
 #pragma omp parallel if (parallel)
     {
         std::vector<int32_t> acc(static_cast<size_t>(rowBytes));
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 8)
         for (int32_t y = 0; y < outRows; ++y)
             verticalRow(src + w.first[y] * srcStride, srcStride, rowBytes,
                         w.weights.data() + static_cast<size_t>(y) * w.taps, w.taps, acc.data(),
@@ -62,6 +63,12 @@ void horizontalRowFixed(const uint8_t* s, uint8_t* d, int32_t outCols, const Axi
     }
 }
 
+// Four channels, the common case: one vector of four sums per output pixel.
+__attribute__((target_clones("avx2", "default")))
+void horizontalRow4(const uint8_t* s, uint8_t* d, int32_t outCols, const AxisWeights& w) {
+    horizontalRowFixed<4>(s, d, outCols, w);
+}
+
 void horizontalRowAny(const uint8_t* s, uint8_t* d, int32_t outCols, int32_t bpp, const AxisWeights& w) {
     for (int32_t x = 0; x < outCols; ++x) {
         const uint8_t* p = s + static_cast<int64_t>(w.first[x]) * bpp;
@@ -77,14 +84,14 @@ void horizontalRowAny(const uint8_t* s, uint8_t* d, int32_t outCols, int32_t bpp
 void horizontalPass(const uint8_t* src, int64_t srcStride, int32_t rows, uint8_t* dst, int64_t dstStride,
                     int32_t outCols, int32_t bpp, const AxisWeights& w) {
     const bool parallel = static_cast<int64_t>(rows) * outCols * bpp * w.taps > (1 << 20);
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, 8) if (parallel)
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = src + y * srcStride;
         uint8_t* d = dst + y * dstStride;
         switch (bpp) {
             case 1: horizontalRowFixed<1>(s, d, outCols, w); break;
             case 3: horizontalRowFixed<3>(s, d, outCols, w); break;
-            case 4: horizontalRowFixed<4>(s, d, outCols, w); break;
+            case 4: horizontalRow4(s, d, outCols, w); break;
             default: horizontalRowAny(s, d, outCols, bpp, w); break;
         }
     }
@@ -124,7 +131,7 @@ void verticalPass16(const uint16_t* src, int64_t n, uint16_t* dst, int32_t outRo
 #pragma omp parallel if (parallel)
     {
         std::vector<int32_t> acc(static_cast<size_t>(n));
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 8)
         for (int32_t y = 0; y < outRows; ++y)
             verticalRow16(src + w.first[y] * n, n, n, w.weights.data() + static_cast<size_t>(y) * w.taps, w.taps,
                           acc.data(), dst + y * n);
@@ -134,7 +141,7 @@ void verticalPass16(const uint16_t* src, int64_t n, uint16_t* dst, int32_t outRo
 void horizontalPass16(const uint16_t* src, int32_t inCols, int32_t rows, uint16_t* dst, int32_t outCols,
                       const AxisWeights& w) {
     const bool parallel = static_cast<int64_t>(rows) * outCols * 4 * w.taps > (1 << 20);
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, 8) if (parallel)
     for (int32_t y = 0; y < rows; ++y) {
         const uint16_t* s = src + static_cast<int64_t>(y) * inCols * 4;
         uint16_t* d = dst + static_cast<int64_t>(y) * outCols * 4;
@@ -233,13 +240,13 @@ int32_t resizeImage(const uint8_t* src, int32_t sw, int32_t sh, int32_t srcStrid
     const double vFirst = 0.25 * double(dh) * srcRow * wy.taps + double(dh) * dstRow * wx.taps;
     const double hFirst = double(sh) * dstRow * wx.taps + 0.25 * double(dh) * dstRow * wy.taps;
     if (vFirst <= hFirst) {
-        std::vector<uint8_t> mid(static_cast<size_t>(srcRow) * dh);
-        verticalPass(src, srcStride, srcRow, mid.data(), srcRow, dh, wy);
-        horizontalPass(mid.data(), srcRow, dh, dst, dstStride, dw, bpp, wx);
+        std::unique_ptr<uint8_t[]> mid(new uint8_t[static_cast<size_t>(srcRow) * dh]);
+        verticalPass(src, srcStride, srcRow, mid.get(), srcRow, dh, wy);
+        horizontalPass(mid.get(), srcRow, dh, dst, dstStride, dw, bpp, wx);
     } else {
-        std::vector<uint8_t> mid(static_cast<size_t>(dstRow) * sh);
-        horizontalPass(src, srcStride, sh, mid.data(), dstRow, dw, bpp, wx);
-        verticalPass(mid.data(), dstRow, dstRow, dst, dstStride, dh, wy);
+        std::unique_ptr<uint8_t[]> mid(new uint8_t[static_cast<size_t>(dstRow) * sh]);
+        horizontalPass(src, srcStride, sh, mid.get(), dstRow, dw, bpp, wx);
+        verticalPass(mid.get(), dstRow, dstRow, dst, dstStride, dh, wy);
     }
     return 1;
 }
