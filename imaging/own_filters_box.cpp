@@ -39,19 +39,25 @@ void verticalStrip(const uint8_t* in, int64_t stride, uint8_t* out, int64_t outS
                    int64_t b1, int32_t r, bool wrap, const Reciprocals& rc, uint32_t* sum, uint8_t* line) {
     const int64_t n = b1 - b0;
     std::memset(sum, 0, static_cast<size_t>(n) * sizeof(uint32_t));
-    auto addRow = [&](int32_t row, int32_t sign) {
-        const uint8_t* s = in + row * stride + b0;
-        if (sign > 0)
-            for (int64_t i = 0; i < n; ++i) sum[i] += s[i];
-        else
-            for (int64_t i = 0; i < n; ++i) sum[i] -= s[i];
+    auto addRow = [&](int32_t row) {
+        const uint8_t* p = in + row * stride + b0;
+        for (int64_t i = 0; i < n; ++i) sum[i] += p[i];
+    };
+    auto slide = [&](int32_t enter, int32_t leave) {
+        const uint8_t* a = in + enter * stride + b0;
+        const uint8_t* b = in + leave * stride + b0;
+        for (int64_t i = 0; i < n; ++i) sum[i] += static_cast<uint32_t>(a[i]) - b[i];
+    };
+    auto subRow = [&](int32_t row) {
+        const uint8_t* p = in + row * stride + b0;
+        for (int64_t i = 0; i < n; ++i) sum[i] -= p[i];
     };
     // The window of row 0.
     for (int32_t i = -r; i <= r; ++i) {
         if (wrap)
-            addRow(wrapIndex(i, H), 1);
+            addRow(wrapIndex(i, H));
         else if (i >= 0 && i < H)
-            addRow(i, 1);
+            addRow(i);
     }
     for (int32_t y = 0; y < H; ++y) {
         const int32_t count = wrap ? 2 * r + 1 : std::min(y + r, H - 1) - std::max(y - r, 0) + 1;
@@ -60,51 +66,71 @@ void verticalStrip(const uint8_t* in, int64_t stride, uint8_t* out, int64_t outS
         for (int64_t i = 0; i < n; ++i) line[i] = divide(sum[i], inv);
         std::memcpy(o, line, static_cast<size_t>(n));
         const int32_t enter = y + r + 1, leave = y - r;
-        if (wrap) {
-            addRow(wrapIndex(enter, H), 1);
-            addRow(wrapIndex(leave, H), -1);
-        } else {
-            if (enter < H) addRow(enter, 1);
-            if (leave >= 0) addRow(leave, -1);
-        }
+        if (wrap)
+            slide(wrapIndex(enter, H), wrapIndex(leave, H));
+        else if (enter < H && leave >= 0)
+            slide(enter, leave);
+        else if (enter < H)
+            addRow(enter);
+        else if (leave >= 0)
+            subRow(leave);
     }
 }
 
 // Horizontal pass over one row: each destination pixel is the mean of the
-// pixels x - r .. x + r of the same row, per channel.
+// pixels x - r .. x + r of the same row, per channel. The window slides by
+// one pixel: one pixel enters and one leaves. In the middle of the row (both
+// inside the row) no index is wrapped or cut.
+__attribute__((target_clones("avx2", "default")))
 void horizontalRow(const uint8_t* in, uint8_t* out, int32_t W, int32_t r, bool wrap, const Reciprocals& rc,
                    uint8_t* line) {
-    uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    auto add = [&](int32_t x, int32_t sign) {
+    uint32_t s[4] = {0, 0, 0, 0};
+    auto add = [&](int32_t x) {
         const uint8_t* p = in + static_cast<int64_t>(x) * 4;
-        s0 += sign * p[0];
-        s1 += sign * p[1];
-        s2 += sign * p[2];
-        s3 += sign * p[3];
+        for (int c = 0; c < 4; ++c) s[c] += p[c];
+    };
+    auto sub = [&](int32_t x) {
+        const uint8_t* p = in + static_cast<int64_t>(x) * 4;
+        for (int c = 0; c < 4; ++c) s[c] -= p[c];
     };
     for (int32_t i = -r; i <= r; ++i) {
         if (wrap)
-            add(wrapIndex(i, W), 1);
+            add(wrapIndex(i, W));
         else if (i >= 0 && i < W)
-            add(i, 1);
+            add(i);
     }
-    for (int32_t x = 0; x < W; ++x) {
-        const int32_t count = wrap ? 2 * r + 1 : std::min(x + r, W - 1) - std::max(x - r, 0) + 1;
-        const uint64_t inv = rc.inv[count];
+    auto emit = [&](int32_t x, uint64_t inv) {
         uint8_t* o = line + static_cast<int64_t>(x) * 4;
-        o[0] = divide(s0, inv);
-        o[1] = divide(s1, inv);
-        o[2] = divide(s2, inv);
-        o[3] = divide(s3, inv);
+        for (int c = 0; c < 4; ++c) o[c] = divide(s[c], inv);
+    };
+    auto edge = [&](int32_t x) {
+        const int32_t count = wrap ? 2 * r + 1 : std::min(x + r, W - 1) - std::max(x - r, 0) + 1;
+        emit(x, rc.inv[count]);
         const int32_t enter = x + r + 1, leave = x - r;
         if (wrap) {
-            add(wrapIndex(enter, W), 1);
-            add(wrapIndex(leave, W), -1);
+            add(wrapIndex(enter, W));
+            sub(wrapIndex(leave, W));
         } else {
-            if (enter < W) add(enter, 1);
-            if (leave >= 0) add(leave, -1);
+            if (enter < W) add(enter);
+            if (leave >= 0) sub(leave);
+        }
+    };
+    // Middle: x - r >= 0 and x + r + 1 <= W - 1.
+    const int32_t m0 = std::min(W, r), m1 = std::max(m0, W - r - 1);
+    int32_t x = 0;
+    for (; x < m0; ++x) edge(x);
+    const uint64_t inv = rc.inv[2 * r + 1];
+    const uint8_t* enterP = in + static_cast<int64_t>(x + r + 1) * 4;
+    const uint8_t* leaveP = in + static_cast<int64_t>(x - r) * 4;
+    for (; x < m1; ++x, enterP += 4, leaveP += 4) {
+        uint8_t* o = line + static_cast<int64_t>(x) * 4;
+        for (int c = 0; c < 4; ++c) {
+            o[c] = divide(s[c], inv);
+            s[c] += enterP[c];
+            s[c] -= leaveP[c];
         }
     }
+    for (; x < W; ++x) edge(x);
     std::memcpy(out, line, static_cast<size_t>(W) * 4);
 }
 
@@ -134,7 +160,7 @@ void boxBlur() {
     // Each line is computed into scratch before it is stored, so that a pass
     // that reads the destination itself (continue flag set) still reads every
     // line as it was.
-    constexpr int64_t kStrip = 256;  // bytes per vertical strip
+    constexpr int64_t kStrip = 512;  // bytes per vertical strip
     const int64_t strips = (rowBytes + kStrip - 1) / kStrip;
     for (int it = 0; it < 3; ++it) {
         if (it > 0) parallelCopyBack(parallel);
