@@ -324,6 +324,26 @@ TEST_F(Render, SelectionOverlayTintsUnselectedPixels) {
     EXPECT_EQ(at(v, 20, 3)[0], 0xFF);
 }
 
+// "Normal" runs through an inlined copy of the blend; "Alpha Normal" (no
+// alpha stage, the same colour rule) through the shared one. Below the opaque
+// shortcut and above alpha 0 both must give the same view.
+TEST_F(Render, NormalFastPathMatchesTheSharedBlend) {
+    for (int l = 2; l <= 5; ++l) {
+        addLayer(l);
+        fill(l, [l](int x, int y, uint16_t* p) {
+            const int k = (y * 96 + x) * (l + 3);
+            p[0] = uint16_t((k * 37) % 65281), p[1] = uint16_t((k * 91 + 17) % 65281);
+            p[2] = uint16_t((k * 53 + 101) % 65281), p[3] = uint16_t(0x0100 + (k * 211) % 0xFDFF);
+        });
+    }
+    fill(1, [](int x, int, uint16_t* p) { p[3] = x < 48 ? 0xFFFF : p[3]; });
+    CVL_SetLayerOptions(1, 1, 0, 70, "Normal");  // the background itself below full opacity
+    const auto normal = render(0, 0, W, H, W, H);
+    for (int l = 2; l <= 5; ++l) CVL_SetLayerOptions(l, 1, 0, 100, "Alpha Normal");
+    const auto shared = render(0, 0, W, H, W, H);
+    EXPECT_EQ(normal, shared);
+}
+
 // Every code, one layer over the opaque white background: the 1:1 render and
 // the merge of the same stack agree within one step of the 8-bit output.
 TEST_F(Render, AgreesWithTheMergeForEveryBlendMode) {
