@@ -92,11 +92,13 @@ TEST_F(Merge, FastPathsAgreeWithMergePixel) {
     std::mt19937 rng(11);
     for (int code : {0, 1}) {
         for (int opacity : {256, 200}) {
-            for (bool lock : {false, true}) {
+            for (int variant = 0; variant < 3; ++variant) {
+                const bool lock = variant == 1, opaque = variant == 2;  // opaque: da = 1 throughout
                 std::vector<P4> dst, src;
                 for (int y = 0; y < H; ++y)
                     for (int x = 0; x < W; ++x) {
-                        P4 d{uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), uint16_t(1 + rng() % 65535)};
+                        P4 d{uint16_t(rng()), uint16_t(rng()), uint16_t(rng()),
+                             uint16_t(opaque ? 65535 : 1 + rng() % 65535)};
                         P4 s{uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), uint16_t(1 + rng() % 65279)};
                         if (x == 5) s.a = 0;  // a skipped pixel inside a run
                         dst.push_back(d);
