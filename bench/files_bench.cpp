@@ -185,12 +185,12 @@ void BM_Compress2Layer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SavePagePNG)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MagickWritePNG)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadJPEG)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_MagickReadJPEG)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PackLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Compress2Layer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SavePagePNG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MagickWritePNG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadJPEG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MagickReadJPEG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compress2Layer)->Unit(benchmark::kMillisecond);
 CVL_BENCH_PAIR(files_page_png, "SavePageToFileRGB32 .png 4096^2, 4 layers / ImageMagick PNG level 6",
                "BM_SavePagePNG", "BM_MagickWritePNG", 1.0);
 CVL_BENCH_PAIR(files_read_jpeg, "ReadFromFile 6000x4000 JPEG / MagickReadImage + export",

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <tiffio.h>
+
 #include "support.h"
 
 namespace {
@@ -441,6 +443,51 @@ TEST_F(Files, MagickAndCameraRawReaders) {
     EXPECT_EQ(CVL_ReadFromFileRAW(path("none.png").c_str()), 0);
     EXPECT_EQ(CVL_ReadFromFileRAW("|echo pwned"), 0);
     EXPECT_EQ(newRGBA(), rgba);
+}
+
+// A minimal camera-raw file: a DNG whose raw image is a flat 2 x 2 colour
+// filter mosaic of 64 x 48 photosites, with no preview.
+void writeDng(const std::string& path) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    const int w = 64, h = 48;
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803);  // colour filter array
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_MAKE, "Corv");
+    TIFFSetField(t, TIFFTAG_MODEL, "Flat");
+    const unsigned char version[4] = {1, 4, 0, 0};
+    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Corv Flat");
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, identity);
+    const uint16_t dim[2] = {2, 2};
+    TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
+    const unsigned char pattern[4] = {0, 1, 1, 2};
+    TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
+    std::vector<uint16_t> row(w, 20000);
+    for (int y = 0; y < h; ++y) TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+    TIFFClose(t);
+}
+
+TEST_F(Files, CameraRawWithoutPreviewIsDemosaiced) {
+    writeDng(path("flat.dng"));
+    ASSERT_EQ(CVL_ReadFromFileRAW_OLD(path("flat.dng").c_str()), 1);
+    ASSERT_GT(CVL_GetNewRGBAWidth(), 32);
+    ASSERT_GT(CVL_GetNewRGBAHeight(), 24);
+    const Bytes px = newRGBA();
+    EXPECT_EQ(CVL_IsNewRGBA32Transparent(), 0);  // the fresh block's alpha is set
+    // A flat mosaic gives one colour (edges aside).
+    const size_t w = size_t(CVL_GetNewRGBAWidth());
+    const uint8_t* a = &px[(10 * w + 10) * 4];
+    const uint8_t* b = &px[(20 * w + 30) * 4];
+    EXPECT_NEAR(a[0], b[0], 2);
+    EXPECT_NEAR(a[1], b[1], 2);
+    EXPECT_NEAR(a[2], b[2], 2);
 }
 
 TEST_F(Files, FileTypeComesFromTheContent) {
