@@ -531,6 +531,28 @@ protected:
     uint16_t mask(int x, int y) { return engine().mask.maskPlane[y * W + x]; }
 };
 
+TEST_F(OwnFilterCanvas, EveryFilterStaysInsideTinyImages) {
+    // Every name, every switch and the largest parameters on images smaller
+    // than the filters' windows: nothing is read or written outside.
+    for (int side : {1, 2}) {
+        for (int i = 1; i <= 28; ++i) {
+            const char* names[] = {"Anti Alias", "Adaptive Blur", "Line Art Cleaner", "Basic Threshold",
+                                   "Alpha Edge Color", "Adjust Lab", "Detail Blur", "Value Blur", "Noise Reduction",
+                                   "Noise Reduction RGB", "Hyper Contrast", "Bas Relief", "Grayscale", "Invert",
+                                   "Vignette", "Channel", "Reflection", "Mirror", "Gallery Wrap Mirror Auto",
+                                   "Auto Tile", "Auto Mirror", "Fader", "Adjust RGBA", "Borderize", "Clamp",
+                                   "Mask Detail", "Mask High Low", "Box Blur"};
+            const char* name = names[i - 1];
+            for (int value : {0, 1000}) {
+                make(side, side);
+                run(name, {value, value, value, value, value, value}, {1, 1, 1, 1, 1, 1});
+                Block b(side, side, grey(128, 128));
+                b.run(name, {value, value, value, value, value, value}, {1, 1, 1, 1, 1, 1}, 2);
+            }
+        }
+    }
+}
+
 TEST_F(OwnFilterCanvas, NeedsBothBuffers) {
     makeCanvas(2, 2);
     EXPECT_EQ(run("Invert"), 0);
