@@ -258,6 +258,12 @@ inline void finishPixel(const Finish& fin, const uint16_t in[4], int32_t cx, int
         const uint16_t* t = pixelAt(*fin.trace, cx, cy);
         for (int c = 0; c < 3; ++c) v[c] = (v[c] + t[c]) >> 1;
     }
+    if (a == 0xFFFF && !fin.mask) {
+        bgr[0] = static_cast<uint8_t>(v[2] >> 8);
+        bgr[1] = static_cast<uint8_t>(v[1] >> 8);
+        bgr[2] = static_cast<uint8_t>(v[0] >> 8);
+        return;
+    }
     const int32_t odd = ((cx / kCheckerSquare) + (cy / kCheckerSquare)) & 1;
     if (a < 0xFFFF) {
         const uint32_t t = (fin.checker[odd] * (0xFFFF - a)) >> 8;
@@ -369,6 +375,12 @@ void renderRows(uint8_t* view, int64_t stride, int32_t x, int32_t y, int32_t w, 
                                  ? steps.take()
                                  : static_cast<int32_t>(std::min<int64_t>(x + first + p, c.canvasWidth - 1));
             compositeChunk(cp, count, list, srcCols, cy, e, result);
+            if (rep == 1) {
+                uint8_t* o = out + written * 3;
+                for (int32_t p = 0; p < count; ++p, o += 3) finishPixel(fin, result[p], srcCols[p], cy, o);
+                written += count;
+                continue;
+            }
             for (int32_t p = 0; p < count; ++p) {
                 uint8_t bgr[3];
                 finishPixel(fin, result[p], srcCols[p], cy, bgr);
