@@ -221,6 +221,25 @@ TEST_F(Geometry, ResamplingOpsGiveALockedLayerItsNewAlphaAndKeepTheLock) {
     }
 }
 
+TEST_F(Geometry, ALayerThatCannotBeRecreatedKeepsItsOldSizeAndPixels) {
+    // The 60 x 40 blocks of the operation can be had, the 60 x 40 layers not.
+    cvltest::failAllocations(60 * 40 * 8);
+    CVL_IPLResize(60, 40, "Box");
+    cvltest::restoreAllocations();
+    expectSize(2, 6, 4);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) EXPECT_EQ(get(2, x, y), pattern(x, y));
+}
+
+TEST_F(Geometry, NoBlocksNoChange) {
+    cvltest::failAllocations(6 * 4 * 4);
+    CVL_IPLRotateLeft();
+    CVL_IPLFlipHorizontal();
+    cvltest::restoreAllocations();
+    expectSize(2, 6, 4);
+    EXPECT_EQ(get(2, 1, 0), pattern(1, 0));
+}
+
 TEST_F(Geometry, SlotZeroIsNeverTouched) {
     slot(0).pixels[0] = 1234;
     CVL_IPLRotateLeft();
