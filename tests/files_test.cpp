@@ -446,10 +446,42 @@ TEST_F(Files, MagickAndCameraRawReaders) {
 }
 
 // A minimal camera-raw file: a DNG whose raw image is a flat 2 x 2 colour
-// filter mosaic of 64 x 48 photosites, with no preview.
-void writeDng(const std::string& path) {
+// filter mosaic of 64 x 48 photosites, optionally behind a 32 x 24 RGB
+// preview in the first directory (the raw then in a sub-directory).
+constexpr int kPreviewW = 32, kPreviewH = 24;
+uint8_t previewByte(int x, int y, int c) { return uint8_t(c == 0 ? x * 7 : c == 1 ? y * 9 : 100); }
+
+void writeDng(const std::string& path, bool preview) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(t, nullptr);
+    const unsigned char version[4] = {1, 4, 0, 0};
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    auto camera = [&] {
+        TIFFSetField(t, TIFFTAG_MAKE, "Corv");
+        TIFFSetField(t, TIFFTAG_MODEL, "Flat");
+        TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+        TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Corv Flat");
+        TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, identity);
+    };
+    if (preview) {
+        uint64_t sub = 0;
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, 1);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kPreviewW);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, kPreviewH);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        camera();
+        TIFFSetField(t, TIFFTAG_SUBIFD, 1, &sub);
+        std::vector<uint8_t> row(kPreviewW * 3);
+        for (int y = 0; y < kPreviewH; ++y) {
+            for (int x = 0; x < kPreviewW; ++x)
+                for (int c = 0; c < 3; ++c) row[x * 3 + c] = previewByte(x, y, c);
+            TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+        }
+        TIFFWriteDirectory(t);
+    }
     const int w = 64, h = 48;
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
@@ -458,13 +490,7 @@ void writeDng(const std::string& path) {
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 32803);  // colour filter array
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_MAKE, "Corv");
-    TIFFSetField(t, TIFFTAG_MODEL, "Flat");
-    const unsigned char version[4] = {1, 4, 0, 0};
-    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Corv Flat");
-    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, identity);
+    if (!preview) camera();
     const uint16_t dim[2] = {2, 2};
     TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
     const unsigned char pattern[4] = {0, 1, 1, 2};
@@ -474,8 +500,22 @@ void writeDng(const std::string& path) {
     TIFFClose(t);
 }
 
+TEST_F(Files, CameraRawGivesItsEmbeddedPreview) {
+    writeDng(path("preview.dng"), true);
+    ASSERT_EQ(CVL_ReadFromFileRAW_OLD(path("preview.dng").c_str()), 1);
+    ASSERT_EQ(CVL_GetNewRGBAWidth(), kPreviewW);
+    ASSERT_EQ(CVL_GetNewRGBAHeight(), kPreviewH);
+    const Bytes px = newRGBA();
+    for (int y = 0; y < kPreviewH; ++y)
+        for (int x = 0; x < kPreviewW; ++x) {
+            const uint8_t* p = &px[(size_t(y) * kPreviewW + x) * 4];
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(p[c], previewByte(x, y, c)) << x << "," << y;
+            ASSERT_EQ(p[3], 255);
+        }
+}
+
 TEST_F(Files, CameraRawWithoutPreviewIsDemosaiced) {
-    writeDng(path("flat.dng"));
+    writeDng(path("flat.dng"), false);
     ASSERT_EQ(CVL_ReadFromFileRAW_OLD(path("flat.dng").c_str()), 1);
     ASSERT_GT(CVL_GetNewRGBAWidth(), 32);
     ASSERT_GT(CVL_GetNewRGBAHeight(), 24);
