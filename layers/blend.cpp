@@ -240,26 +240,7 @@ void colourStage(int32_t code, const SourcePixel& s, uint32_t d[4]) {
 }
 
 void blendOntoFloat(int32_t code, const SourcePixel& s, FloatPixel& dst) {
-    const NormTables& nt = normTables();
-    BlendTerms t;
-    t.sa = normAlpha(nt, s.a);
-    t.da = dst.a;
-    t.src[0] = s.r;
-    t.src[1] = s.g;
-    t.src[2] = s.b;
-    const float dc[3] = {dst.r, dst.g, dst.b};
-    for (int i = 0; i < 3; ++i) {
-        t.su[i] = normColour(nt, t.src[i]);
-        t.S[i] = t.su[i] * t.sa;
-        t.D[i] = dc[i] * t.da;
-    }
-    double X[3], ao;
-    colourRule(code)(t, X, ao);
-    ao = limitUnit(ao);
-    dst.r = static_cast<float>(limitUnit(X[0] / ao));
-    dst.g = static_cast<float>(limitUnit(X[1] / ao));
-    dst.b = static_cast<float>(limitUnit(X[2] / ao));
-    dst.a = static_cast<float>(ao);
+    floatStage(normTables(), s, dst, colourRule(code));
 }
 
 }  // namespace cvl

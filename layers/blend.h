@@ -9,7 +9,8 @@
 //   * `compositePixel(d, s, code, opacity, zeroMode, take)` is the pipeline
 //     from the opacity step on, for loops that run their own pre-steps and
 //     alpha stage (the layer merge decides `zeroMode` once per call).
-//   * `blendOntoFloat(code, s, dst)` is the colour stage onto a floating-point
+//   * `blendOntoFloat(code, s, dst)` (or inline `blendOntoFloatWith<ruleNormal>`)
+//     is the colour stage onto a floating-point
 //     composite (the view renderer): the source is the 16-bit pixel after its
 //     alpha stage and opacity (colour / 65280, alpha / 65535); `dst` holds a
 //     non-premultiplied colour 0..1 and an alpha 0..1. The new alpha is limited
@@ -172,6 +173,35 @@ inline bool mergePixel(uint32_t d[4], SourcePixel s, int32_t mode, int32_t opaci
 struct FloatPixel {
     float r, g, b, a;
 };
+// The colour stage of `Rule` onto a floating-point composite (inline for hot
+// loops, e.g. blendOntoFloatWith<ruleNormal>); blendOntoFloat picks the rule
+// of a code from the table.
+__attribute__((always_inline)) inline void floatStage(const NormTables& nt, const SourcePixel& s, FloatPixel& dst,
+                                                      ColourRule rule) {
+    BlendTerms t;
+    t.sa = normAlpha(nt, s.a);
+    t.da = dst.a;
+    t.src[0] = s.r;
+    t.src[1] = s.g;
+    t.src[2] = s.b;
+    const float dc[3] = {dst.r, dst.g, dst.b};
+    for (int i = 0; i < 3; ++i) {
+        t.su[i] = normColour(nt, t.src[i]);
+        t.S[i] = t.su[i] * t.sa;
+        t.D[i] = dc[i] * t.da;
+    }
+    double X[3], ao;
+    rule(t, X, ao);
+    ao = limitUnit(ao);
+    dst.r = static_cast<float>(limitUnit(X[0] / ao));
+    dst.g = static_cast<float>(limitUnit(X[1] / ao));
+    dst.b = static_cast<float>(limitUnit(X[2] / ao));
+    dst.a = static_cast<float>(ao);
+}
+template <void (*Rule)(const BlendTerms&, double*, double&)>
+inline void blendOntoFloatWith(const NormTables& nt, const SourcePixel& s, FloatPixel& dst) {
+    floatStage(nt, s, dst, Rule);
+}
 void blendOntoFloat(int32_t code, const SourcePixel& s, FloatPixel& dst);
 
 }  // namespace cvl
