@@ -182,7 +182,8 @@ void compositeGeneral(Composite& cp, int32_t p, const NormTables& nt, const Visi
 }
 
 // A plain "Normal" entry: no stroke, no mask above, not the opaque background.
-void compositeNormalRun(Composite& cp, int32_t n, const NormTables& nt, const Entry& en,
+// Kept out of line: on its own the hot loop keeps all its values in registers.
+__attribute__((noinline)) void compositeNormalRun(Composite& cp, int32_t n, const NormTables& nt, const Entry& en,
                         const int32_t* cols, int32_t cy) {
     const uint16_t* row = en.slot->pixels + int64_t{cy} * en.slot->stride;
     const int32_t opacity = en.opacity;
