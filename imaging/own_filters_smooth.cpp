@@ -20,28 +20,38 @@ struct Pass {
 };
 
 // The eight passes over a W x H image, in order. At each visit the rule sees
-// P (x, y), its neighbour Q along the pass and the diagonal C, and may write Q.
+// P (x, y), its neighbour Q along the pass and the diagonal C, and may write
+// Q. The passes read the destination (the continue flag is set first), and
+// their ranges keep P, Q and C inside the image, so the rule gets the
+// destination's bytes directly.
 template <class Rule>
 void directionalPasses(Rule&& rule) {
     OwnFilterContext& c = ctx();
     c.continueFlag = 1;
     const int32_t W = c.width, H = c.height;
+    uint8_t* const img = c.destination;
+    const int64_t stride = c.stride;
     const Pass passes[8] = {
         {true, 0, W - 2, 1, 0, H - 2, 1},   {true, W - 1, 1, -1, H - 1, 1, -1},
         {true, W - 1, 1, -1, 1, H - 1, 1},  {true, 0, W - 2, 1, H - 1, 1, -1},
         {false, 0, W - 2, 1, 0, H - 2, 1},  {false, W - 1, 1, -1, H - 1, 1, -1},
         {false, W - 1, 1, -1, 0, H - 2, 1}, {false, 0, W - 2, 1, H - 1, 1, -1},
     };
-    for (const Pass& p : passes)
+    for (const Pass& p : passes) {
+        const int64_t qStep = p.horizontal ? p.dx * 4 : p.dy * stride;
+        const int64_t cStep = p.dx * 4 + p.dy * stride;
         for (int32_t y = p.y0; p.dy > 0 ? y < p.y1 : y > p.y1; y += p.dy)
             for (int32_t x = p.x0; p.dx > 0 ? x < p.x1 : x > p.x1; x += p.dx) {
-                const int32_t qx = p.horizontal ? x + p.dx : x, qy = p.horizontal ? y : y + p.dy;
-                rule(x, y, qx, qy, x + p.dx, y + p.dy);
+                uint8_t* P = img + y * stride + static_cast<int64_t>(x) * 4;
+                rule(static_cast<const uint8_t*>(P), P + qStep, static_cast<const uint8_t*>(P + cStep));
             }
+    }
 }
 
+inline int32_t g3(const uint8_t* p) { return (p[0] + p[1] + p[2]) / 3; }
+
 // ((w q >> 8) + ((65535 - w) p >> 8)) >> 8, clamped to a byte.
-inline int32_t mix(int64_t w, int64_t q, int64_t p) {
+inline uint8_t mix(int64_t w, int64_t q, int64_t p) {
     return clampByte((((w * q) >> 8) + (((65535 - w) * p) >> 8)) >> 8);
 }
 
@@ -49,33 +59,27 @@ inline int32_t mix(int64_t w, int64_t q, int64_t p) {
 
 void antiAlias() {
     const int32_t t1 = static_cast<int32_t>((1 - P(3)) * 255), t2 = static_cast<int32_t>((1 - P(4)) * 255);
-    directionalPasses([&](int32_t x, int32_t y, int32_t qx, int32_t qy, int32_t cx, int32_t cy) {
-        const Px p = readRGBA(x, y), q = readRGBA(qx, qy);
-        const int32_t gp = gray(p), gq = gray(q), gc = grayAt(cx, cy);
+    const double p1 = P(1), p2 = P(2);
+    directionalPasses([&](const uint8_t* p, uint8_t* q, const uint8_t* c) {
+        const int32_t gp = g3(p), gq = g3(q), gc = g3(c);
         double k;
         if (gp - gq > t1 && gp <= gc)
-            k = P(1);
+            k = p1;
         else if (gq - gp > t2 && gc <= gp)
-            k = P(2);
+            k = p2;
         else
             return;
-        int64_t v[4];
-        for (int i = 0; i < 4; ++i) v[i] = static_cast<int64_t>((1 - k) * p[i] + k * q[i]);
-        writeRGBA(qx, qy, v[0], v[1], v[2], v[3]);
+        for (int i = 0; i < 4; ++i) q[i] = clampByte(static_cast<int64_t>((1 - k) * p[i] + k * q[i]));
     });
 }
 
 void valueBlur() {
-    directionalPasses([&](int32_t x, int32_t y, int32_t qx, int32_t qy, int32_t, int32_t) {
-        const Px p = readRGBA(x, y), q = readRGBA(qx, qy);
-        const int32_t gp = gray(p), gq = gray(q);
-        int64_t w = 0;
-        if (gp > gq)
-            w = static_cast<int64_t>(P(1) * 65535);
-        else if (gq > gp)
-            w = static_cast<int64_t>(P(2) * 65535);
+    const int64_t w1 = static_cast<int64_t>(P(1) * 65535), w2 = static_cast<int64_t>(P(2) * 65535);
+    directionalPasses([&](const uint8_t* p, uint8_t* q, const uint8_t*) {
+        const int32_t gp = g3(p), gq = g3(q);
+        const int64_t w = gp > gq ? w1 : (gq > gp ? w2 : 0);
         if (w <= 0) return;
-        writeRGBA(qx, qy, mix(w, q.r, p.r), mix(w, q.g, p.g), mix(w, q.b, p.b), mix(w, q.a, p.a));
+        for (int i = 0; i < 4; ++i) q[i] = mix(w, q[i], p[i]);
     });
 }
 
@@ -84,10 +88,9 @@ void noiseReduction() {
     c.p[0] = 1 - c.p[0] * 0.5;
     const int32_t t = static_cast<int32_t>(P(2) * 255);
     const int64_t w = static_cast<int64_t>(P(1) * 65535);
-    directionalPasses([&](int32_t x, int32_t y, int32_t qx, int32_t qy, int32_t, int32_t) {
-        const Px p = readRGBA(x, y), q = readRGBA(qx, qy);
-        if (std::abs(gray(p) - gray(q)) >= t) return;
-        writeRGBA(qx, qy, mix(w, q.r, p.r), mix(w, q.g, p.g), mix(w, q.b, p.b), mix(w, q.a, p.a));
+    directionalPasses([&](const uint8_t* p, uint8_t* q, const uint8_t*) {
+        if (std::abs(g3(p) - g3(q)) >= t) return;
+        for (int i = 0; i < 4; ++i) q[i] = mix(w, q[i], p[i]);
     });
 }
 
@@ -100,12 +103,9 @@ void noiseReductionRGB() {
         t[ch] = static_cast<int32_t>(P(2 * ch + 2) * 255);
         w[ch] = static_cast<int64_t>(P(2 * ch + 1) * 65535);
     }
-    directionalPasses([&](int32_t x, int32_t y, int32_t qx, int32_t qy, int32_t, int32_t) {
-        const Px p = readRGBA(x, y), q = readRGBA(qx, qy);
-        int32_t v[3];
+    directionalPasses([&](const uint8_t* p, uint8_t* q, const uint8_t*) {
         for (int ch = 0; ch < 3; ++ch)
-            v[ch] = std::abs(p[ch] - q[ch]) < t[ch] ? mix(w[ch], q[ch], p[ch]) : q[ch];
-        writeRGB(qx, qy, v[0], v[1], v[2]);
+            if (std::abs(p[ch] - q[ch]) < t[ch]) q[ch] = mix(w[ch], q[ch], p[ch]);
     });
 }
 
