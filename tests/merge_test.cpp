@@ -371,6 +371,33 @@ TEST_F(Merge, Sampling) {
     EXPECT_EQ(CVL_GetColorAtHistory(1, 0), 0);
 }
 
+TEST_F(Merge, SamplingTheBackBufferAndHistory) {
+    makeCanvas(2, 2);
+    addLayer(2, "Normal");
+    set(2, 1, 1, {0x1100, 0x2200, 0x3300, 0xFF00});
+    CVL_SetLayer(2);  // snapshots slot 2 into the back buffer
+    set(2, 1, 1, {0, 0, 0, 0});
+    EXPECT_EQ(uint32_t(CVL_GetColorAtUnderLayer(1, 1)), 0xFF112233u);
+    EXPECT_EQ(uint32_t(CVL_GetRGBAAtUnderLayer(5, 5)), 0x112233FFu);  // limited to (1, 1)
+    EXPECT_EQ(CVL_GetColorAtHistory(1, 1), 0);                       // no undo step yet
+    CVL_SetUndoLevels(10);
+    CVL_SetUndoMB(64);
+    CVL_InvalidateDirtyUndoCanvas();
+    CVL_SaveUndoBuffer(1, 0);
+    ASSERT_TRUE(CVL_CanUndo());
+    EXPECT_EQ(uint32_t(CVL_GetColorAtHistory(1, 1)), uint32_t(CVL_GetColorAtUnderLayer(1, 1)));
+    EXPECT_EQ(uint32_t(CVL_GetColorAtHistory(-1, 1)), 0x00FFFFFFu);
+}
+
+TEST_F(Merge, PaintLayerCommitWithoutPaintLayerDoesNothing) {
+    makeCanvas(2, 2);
+    addLayer(2, "Normal");
+    set(2, 0, 0, {1, 2, 3, 4});
+    CVL_MergePaintLayer(2);
+    CVL_MergePaintLayer(99);
+    EXPECT_P4(get(2, 0, 0), (P4{1, 2, 3, 4}));
+}
+
 TEST_F(Merge, SamplingSmallerSlotStaysInsideItsBlock) {
     makeCanvas(4, 4);
     CVL_CreateLayer(2, 2, 2);
