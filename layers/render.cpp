@@ -121,27 +121,6 @@ inline void combine(Composite& cp, int32_t p, const NormTables& nt, int32_t code
     }
 }
 
-// blendOntoFloat for "Normal", inlined for the hot loop: the same terms, the
-// same rule (ruleNormal) and the same limits, so the results are identical.
-inline void normalOntoFloat(const NormTables& nt, const SourcePixel& s, FloatPixel& dst) {
-    BlendTerms t;
-    t.sa = normAlpha(nt, s.a);
-    t.da = dst.a;
-    const float su[3] = {normColour(nt, s.r), normColour(nt, s.g), normColour(nt, s.b)};
-    const float dc[3] = {dst.r, dst.g, dst.b};
-    for (int i = 0; i < 3; ++i) {
-        t.S[i] = su[i] * t.sa;
-        t.D[i] = dc[i] * t.da;
-    }
-    double X[3], ao;
-    ruleNormal(t, X, ao);
-    ao = limitUnit(ao);
-    dst.r = static_cast<float>(limitUnit(X[0] / ao));
-    dst.g = static_cast<float>(limitUnit(X[1] / ao));
-    dst.b = static_cast<float>(limitUnit(X[2] / ao));
-    dst.a = static_cast<float>(ao);
-}
-
 inline uint32_t scaleByOpacity(uint32_t a, int32_t opacity) {
     return opacity < 255 ? static_cast<uint32_t>((int64_t{a} * (int64_t{opacity} + 1)) >> 8) : a;
 }
@@ -192,7 +171,7 @@ __attribute__((noinline)) void compositeNormalRun(Composite& cp, int32_t n, cons
         if (q[3] == 0) continue;
         const SourcePixel s{q[0], q[1], q[2], scaleByOpacity(q[3], opacity)};
         if (s.a < 0xFF00 && !transparent(cp, p))
-            normalOntoFloat(nt, s, floats(cp, p, nt));
+            blendOntoFloatWith<ruleNormal>(nt, s, floats(cp, p, nt));
         else
             combine(cp, p, nt, 0, s);
     }

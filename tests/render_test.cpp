@@ -324,8 +324,8 @@ TEST_F(Render, SelectionOverlayTintsUnselectedPixels) {
     EXPECT_EQ(at(v, 20, 3)[0], 0xFF);
 }
 
-// "Normal" runs through an inlined copy of the blend; "Alpha Normal" (no
-// alpha stage, the same colour rule) through the shared one. Below the opaque
+// "Normal" runs through the inlined blend of its rule; "Alpha Normal" (no
+// alpha stage, the same colour rule) through the table. Below the opaque
 // shortcut and above alpha 0 both must give the same view.
 TEST_F(Render, NormalFastPathMatchesTheSharedBlend) {
     for (int l = 2; l <= 5; ++l) {
