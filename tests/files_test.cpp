@@ -530,6 +530,58 @@ TEST_F(Files, CameraRawWithoutPreviewIsDemosaiced) {
     EXPECT_NEAR(a[2], b[2], 2);
 }
 
+// A 4 x 2 BMP of 4-bit (compression 2) or 8-bit (compression 1) runs over a
+// palette whose entry i is (i * 16, 255 - i * 16, i).
+Bytes runLengthBmp(int compression, const Bytes& runs) {
+    const int bpp = compression == 2 ? 4 : 8, colours = 16;
+    Bytes f(54 + colours * 4, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
+    };
+    f[0] = 'B', f[1] = 'M';
+    put32(10, uint32_t(f.size()));
+    put32(14, 40);
+    put32(18, 4);
+    put32(22, 2);
+    f[26] = 1;
+    f[28] = uint8_t(bpp);
+    put32(30, uint32_t(compression));
+    put32(46, colours);
+    for (int i = 0; i < colours; ++i) {
+        f[54 + i * 4 + 0] = uint8_t(i);
+        f[54 + i * 4 + 1] = uint8_t(255 - i * 16);
+        f[54 + i * 4 + 2] = uint8_t(i * 16);
+    }
+    f.insert(f.end(), runs.begin(), runs.end());
+    put32(2, uint32_t(f.size()));
+    return f;
+}
+
+TEST_F(Files, RunLengthBmpsDecode) {
+    auto index = [&](const Bytes& px, int x, int y) { return px[(y * 4 + x) * 4] / 16; };
+    // Bottom row: a run of alternating 1 and 2; top row: the literal 3, 4, 5, 6.
+    writeFile(path("r4.bmp"), runLengthBmp(2, {4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1}));
+    ASSERT_EQ(CVL_ReadFromFile(path("r4.bmp").c_str()), 1);
+    Bytes px = newRGBA();
+    const int top4[4] = {3, 4, 5, 6}, bottom4[4] = {1, 2, 1, 2};
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(index(px, x, 0), top4[x]);
+        EXPECT_EQ(index(px, x, 1), bottom4[x]);
+    }
+    EXPECT_EQ(px[3], 255);
+    // 8-bit: a run of two 7s, a move past one pixel (left at entry 0), the end
+    // of the row, then the literal 9, 10, 11 at the start of the top row.
+    writeFile(path("r8.bmp"), runLengthBmp(1, {2, 7, 0, 2, 1, 0, 0, 0, 0, 3, 9, 10, 11, 0, 0, 1}));
+    ASSERT_EQ(CVL_ReadFromFile(path("r8.bmp").c_str()), 1);
+    px = newRGBA();
+    const int bottom8[4] = {7, 7, 0, 0}, top8[4] = {9, 10, 11, 0};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(index(px, x, 1), bottom8[x]) << x;
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(index(px, x, 0), top8[x]) << x;
+    // Runs that stop before the bitmap is filled, without the end mark: damaged.
+    writeFile(path("cut.bmp"), runLengthBmp(1, {2, 7, 0, 0}));
+    EXPECT_EQ(CVL_ReadFromFile(path("cut.bmp").c_str()), 0);
+}
+
 TEST_F(Files, FileTypeComesFromTheContent) {
     const Bytes rgb = pattern(5, 5, 3);
     ASSERT_EQ(CVL_WriteToFileRGB24(rgb.data(), 5, 5, path("png.jpg").c_str(), ".png", 300), 1);

@@ -180,6 +180,23 @@ TEST_F(Peers, FilesWrittenByImageMagickReadIntoNewRGBA) {
     }
 }
 
+TEST_F(Peers, RunLengthBmpsOfImageMagickRead) {
+    if (!has(kConvert)) GTEST_SKIP() << "no convert";
+    // 8-bit runs of a 64- and an 8-colour picture, each 37 x 11 with runs,
+    // literal stretches and an odd row length.
+    for (int colours : {64, 8}) {
+        SCOPED_TRACE(colours);
+        const std::string out = path("rle" + std::to_string(colours) + ".bmp");
+        const std::string cmd = std::string(kConvert) + " -size 37x11 gradient:red-blue -colors " +
+                                std::to_string(colours) + " -type palette -compress RLE 'BMP3:" + out + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const Bytes expect = magickPixels(out);
+        ASSERT_EQ(expect.size(), size_t(37 * 11 * 4));
+        ASSERT_EQ(CVL_ReadFromFile(out.c_str()), 1);
+        EXPECT_EQ(newRGBA(), expect);
+    }
+}
+
 TEST_F(Peers, FilesWrittenByPillowReadIntoNewRGBA) {
     if (!hasPillow()) GTEST_SKIP() << "no Pillow";
     const Foreign cases[] = {{".png", true, 0, true},   {".jpg", false, 40, true},

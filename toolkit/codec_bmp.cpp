@@ -1,4 +1,5 @@
 // BMP: our own reader (1, 4, 8, 16, 24 and 32 bits, uncompressed, bit fields,
+// 8- and 4-bit runs,
 // top-down or bottom-up) and 24-bit writer (bottom-up rows, pixels per metre).
 #include <cstring>
 #include <vector>
@@ -93,6 +94,80 @@ inline uint8_t field(uint32_t v, uint32_t mask, int shift, int bits) {
     return uint8_t((x * 255 + max / 2) / max);
 }
 
+// The palette of a BMP as R, G, B triples; false when it lies outside the file.
+bool readPalette(const Source& src, const BmpInfo& b, uint8_t (*palette)[3]) {
+    if (!b.paletteCount) return true;
+    if (b.paletteOffset + uint64_t{b.paletteCount} * b.paletteEntry > src.size) return false;
+    for (uint32_t i = 0; i < b.paletteCount; ++i) {
+        const uint8_t* e = src.data + b.paletteOffset + i * b.paletteEntry;
+        palette[i][0] = e[2];
+        palette[i][1] = e[1];
+        palette[i][2] = e[0];
+    }
+    return true;
+}
+
+// Run-length BMPs (8 bits with 8-bit runs, 4 bits with nibble runs), rows
+// bottom first. Pixels the runs skip take palette entry 0; the data must end
+// with its end-of-bitmap mark.
+uint8_t* readRunLengthBMP(const Source& src, const BmpInfo& b, int32_t* width, int32_t* height,
+                          BlockAlloc alloc) {
+    if (b.topDown || !decodableSize(b.width, b.height) || b.dataOffset >= src.size) return nullptr;
+    uint8_t palette[256][3] = {};
+    if (!readPalette(src, b, palette)) return nullptr;
+    const int64_t w = b.width, h = b.height;
+    uint8_t* out = allocRGBA(w, h, alloc);
+    if (!out) return nullptr;
+    for (int64_t i = 0; i < w * h; ++i) {
+        uint8_t* o = out + i * 4;
+        o[0] = palette[0][0], o[1] = palette[0][1], o[2] = palette[0][2], o[3] = 255;
+    }
+    const bool nibbles = b.compression == 2;
+    const uint8_t* p = src.data + b.dataOffset;
+    const uint8_t* end = src.data + src.size;
+    int64_t x = 0, y = 0;
+    auto put = [&](uint32_t idx) {
+        if (x < w && y < h) {
+            const uint8_t* c = palette[idx < b.paletteCount ? idx : 0];
+            uint8_t* o = out + ((h - 1 - y) * w + x) * 4;
+            o[0] = c[0], o[1] = c[1], o[2] = c[2];
+        }
+        ++x;
+    };
+    bool ended = false;
+    while (!ended && end - p >= 2 && y < h) {
+        const uint32_t n = p[0], v = p[1];
+        p += 2;
+        if (n > 0) {
+            for (uint32_t k = 0; k < n; ++k) put(nibbles ? ((k & 1) ? v & 15 : v >> 4) : v);
+        } else if (v == 0) {
+            x = 0;
+            ++y;
+        } else if (v == 1) {
+            ended = true;
+        } else if (v == 2) {
+            if (end - p < 2) break;
+            x += p[0];
+            y += p[1];
+            p += 2;
+        } else {
+            const int64_t bytes = nibbles ? (v + 1) / 2 : v;
+            const int64_t padded = (bytes + 1) & ~int64_t{1};
+            if (end - p < padded) break;
+            for (uint32_t k = 0; k < v; ++k) put(nibbles ? ((k & 1) ? p[k / 2] & 15 : p[k / 2] >> 4) : p[k]);
+            p += padded;
+        }
+    }
+    // A last row that fills the bitmap may end without its mark.
+    if (!ended && !(y >= h || (y == h - 1 && x >= w))) {
+        std::free(out);
+        return nullptr;
+    }
+    *width = int32_t(w);
+    *height = int32_t(h);
+    return out;
+}
+
 }  // namespace
 
 bool bmpDims(const Source& src, int32_t* w, int32_t* h, Resolution* res) {
@@ -110,7 +185,9 @@ uint8_t* readBMP(const Source& src, int32_t* width, int32_t* height, BlockAlloc 
     BmpInfo b;
     if (!parseBmp(src, b)) return nullptr;
     const bool fields = b.compression == 3 || b.compression == 6;
-    if (b.compression != 0 && !fields) return nullptr;  // run-length BMPs are not read
+    if ((b.compression == 1 && b.bpp == 8) || (b.compression == 2 && b.bpp == 4))
+        return readRunLengthBMP(src, b, width, height, alloc);
+    if (b.compression != 0 && !fields) return nullptr;
     if (!(b.bpp == 1 || b.bpp == 4 || b.bpp == 8 || b.bpp == 16 || b.bpp == 24 || b.bpp == 32))
         return nullptr;
     if (fields && b.bpp != 16 && b.bpp != 32) return nullptr;
@@ -120,15 +197,7 @@ uint8_t* readBMP(const Source& src, int32_t* width, int32_t* height, BlockAlloc 
         return nullptr;
 
     uint8_t palette[256][3] = {};
-    if (b.paletteCount) {
-        if (b.paletteOffset + uint64_t{b.paletteCount} * b.paletteEntry > src.size) return nullptr;
-        for (uint32_t i = 0; i < b.paletteCount; ++i) {
-            const uint8_t* e = src.data + b.paletteOffset + i * b.paletteEntry;
-            palette[i][0] = e[2];
-            palette[i][1] = e[1];
-            palette[i][2] = e[0];
-        }
-    }
+    if (!readPalette(src, b, palette)) return nullptr;
     uint32_t masks[4];
     std::memcpy(masks, b.masks, sizeof masks);
     if (!fields) {
