@@ -2,10 +2,11 @@
 // per call; the early exit, the untouched-destination case and the opaque
 // Normal case stay inside the loop so that fully transparent and fully opaque
 // Normal pixels never reach the floating-point stage. Rows are shared among
-// worker threads when the blocks cannot see each other's writes.
+// worker threads, in small chunks so that one held-up worker does not hold up
+// the merge, when the blocks cannot see each other's writes.
 #include "layers/merge.h"
 
-// The lane vectors below never cross a call boundary (every user is inlined).
+// The AVX2 vectors below never cross a call boundary (every user is inlined).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
@@ -253,7 +254,7 @@ void mergeRGBA64(const MergeJob& job) {
         row(s, m, d, cols, p);
     };
     if (independent) {
-#pragma omp parallel for schedule(static) if (rows * cols > kParallelPixels)
+#pragma omp parallel for schedule(dynamic, 16) if (rows * cols > kParallelPixels)
         for (int64_t y = y0; y < y1; ++y) runRow(y);
     } else {
         for (int64_t y = y0; y < y1; ++y) runRow(y);
