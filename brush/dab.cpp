@@ -50,6 +50,16 @@ uint32_t lightness(uint32_t c, int32_t vary, uint32_t b) {
     return clamp16(static_cast<int64_t>(v));
 }
 
+// Truncating division of a 32-bit numerator by a divisor of 1..65535 through
+// one reciprocal: the quotient's distance from the next integer is at least
+// 1 / divisor (about 2^-16) unless it is an integer, and the product's error
+// stays below 2^-19, so the small bias lands every case on the exact quotient.
+struct ExactDivide {
+    double r;
+    explicit ExactDivide(uint32_t d) : r(1.0 / d) {}
+    uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>(n * r + 0x1p-17); }
+};
+
 // Everything one dab needs, prepared once.
 struct Dab {
     const BrushSettings* s;
@@ -72,6 +82,9 @@ struct RowCursors {
     int64_t colour = -1, lum = -1;
 };
 
+// One row; the turned tip, grit and blend buffer are chosen at compile time so
+// that the plain dab's pixel loop carries none of their tests.
+template <bool Rot, bool Grit, bool Blend>
 void paintRow(const Dab& d, int32_t y, const RowCursors& rc) {
     const BrushSettings& s = *d.s;
     const int32_t sr = s.sampleTable[y - d.top];
@@ -85,7 +98,7 @@ void paintRow(const Dab& d, int32_t y, const RowCursors& rc) {
         // Tip position.
         const int32_t sc = s.sampleTable[x - d.left];
         int32_t row = sr, col = sc;
-        if (s.rotateMode == 1) {
+        if constexpr (Rot) {
             const int32_t dx = sc - d.half, dy = sr - d.half;
             const int32_t rx = static_cast<int32_t>(static_cast<float>(dx) * s.rotateCos - static_cast<float>(dy) * s.rotateSin) + d.half;
             const int32_t ry = static_cast<int32_t>(static_cast<float>(dx) * s.rotateSin + static_cast<float>(dy) * s.rotateCos) + d.half;
@@ -93,7 +106,8 @@ void paintRow(const Dab& d, int32_t y, const RowCursors& rc) {
         }
         const int64_t tipIndex = static_cast<int64_t>(row) * d.mb + col;
         // Grit.
-        if (d.grit && d.grit[tipIndex] > s.density) continue;
+        if constexpr (Grit)
+            if (d.grit[tipIndex] > s.density) continue;
         // Weight.
         const uint32_t t = d.tipValues[tipIndex];
         uint32_t A = s.alphaPercent < 100 ? (s.alphaScale > 0 ? (t * static_cast<uint32_t>(s.alphaScale)) >> 7 : 0) : t;
@@ -115,7 +129,7 @@ void paintRow(const Dab& d, int32_t y, const RowCursors& rc) {
         // Colour.
         uint32_t C[4];
         uint16_t* B = nullptr;
-        if (d.blendActive) {
+        if constexpr (Blend) {
             B = d.blend + static_cast<int64_t>(row) * d.bstride + col * 4;
             for (int i = 0; i < 4; ++i) C[i] = B[i];
             if (s.imageBrushMode != 0 && C[3] < kFull) {
@@ -158,7 +172,7 @@ void paintRow(const Dab& d, int32_t y, const RowCursors& rc) {
                 D[0] = D[1] = D[2] = 0;
                 for (int i = 0; i < 3; ++i) O[i] = C[i];
                 O[3] = (A * C[3]) >> 16;
-            } else if (d.blendActive && s.mixMode == 32) {
+            } else if (Blend && s.mixMode == 32) {
                 const uint32_t ia = 65536 - A;
                 O[3] = (((ia * D[3]) >> 8) + ((A * C[3]) >> 8)) >> 8;
                 for (int i = 0; i < 3; ++i)
@@ -168,17 +182,20 @@ void paintRow(const Dab& d, int32_t y, const RowCursors& rc) {
             } else if (s.mixMode == 32) {
                 const uint32_t w = (A * C[3]) >> 16;
                 O[3] = (((kFull - D[3]) * w) >> 16) + D[3];
+                const ExactDivide byAlpha(O[3]);
                 for (int i = 0; i < 3; ++i) {
                     const uint32_t P = (w * C[i]) >> 16, Q = (D[i] * D[3]) >> 16;
-                    O[i] = std::min<uint32_t>(kFull, static_cast<uint32_t>((uint64_t{(((kFull - w) * Q) >> 16) + P} * 65536) / O[3]));
+                    const uint32_t X = (((kFull - w) * Q) >> 16) + P;  // at most 65535
+                    O[i] = std::min(kFull, byAlpha(X << 16));
                 }
             } else {
                 const uint32_t w = (A * C[3]) / kFull;
                 O[3] = ((kFull - D[3]) * w) / kFull + D[3];
+                const ExactDivide byAlpha(O[3]);
                 for (int i = 0; i < 3; ++i) {
                     const uint32_t P = (w * C[i]) >> 16, Q = (D[i] * D[3]) >> 16;
                     const uint32_t sum = (kFull - w) * Q / kFull + (kFull - D[3]) * P / kFull + Q * P / kFull;
-                    O[i] = std::min<uint32_t>(kFull, static_cast<uint32_t>(uint64_t{sum} * kFull / O[3]));
+                    O[i] = sum >= 65536 ? kFull : std::min(kFull, byAlpha(sum * kFull));
                 }
             }
         } else {
@@ -210,7 +227,7 @@ void paintRow(const Dab& d, int32_t y, const RowCursors& rc) {
         }
 
         // Pick-up.
-        if (B && s.blendRemix != 0) {
+        if (Blend && s.blendRemix != 0) {
             const uint32_t bs = static_cast<uint32_t>(s.blendStrength), bi = static_cast<uint32_t>(s.blendStrengthInverse);
             if (C[3] == 0) {
                 B[0] = static_cast<uint16_t>(D[0]), B[1] = static_cast<uint16_t>(D[1]), B[2] = static_cast<uint16_t>(D[2]);
@@ -348,18 +365,24 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
     };
     const bool ordered =
         (d.blendActive && s.blendRemix != 0 && s.rotateMode == 1) || s.mixMode == 253 || s.mixMode == 254;
+    using RowFn = void (*)(const Dab&, int32_t, const RowCursors&);
+    static constexpr RowFn kRows[8] = {paintRow<false, false, false>, paintRow<false, false, true>,
+                                       paintRow<false, true, false>,  paintRow<false, true, true>,
+                                       paintRow<true, false, false>,  paintRow<true, false, true>,
+                                       paintRow<true, true, false>,   paintRow<true, true, true>};
+    const RowFn row = kRows[(s.rotateMode == 1 ? 4 : 0) + (d.grit ? 2 : 0) + (d.blendActive ? 1 : 0)];
     if (rows <= 35 || ordered) {
         for (int32_t i = 0; i < rows; ++i) {
             RowCursors rc;
             drawCursors(rc);
-            paintRow(d, d.top + i, rc);
+            row(d, d.top + i, rc);
         }
     } else {
         std::vector<RowCursors> cursors(static_cast<size_t>(rows));
         if (colourVary || lumVary)
             for (auto& rc : cursors) drawCursors(rc);
 #pragma omp parallel for schedule(static)
-        for (int32_t i = 0; i < rows; ++i) paintRow(d, d.top + i, cursors[static_cast<size_t>(i)]);
+        for (int32_t i = 0; i < rows; ++i) row(d, d.top + i, cursors[static_cast<size_t>(i)]);
     }
 
     s.blendDisabledOnce = 0;
