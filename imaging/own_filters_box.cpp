@@ -1,6 +1,9 @@
 // "Box Blur": three iterations of a vertical and a horizontal box pass, each
 // a running sum, so that the cost per pixel does not depend on the radius.
 #include <omp.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -20,16 +23,20 @@ inline int32_t wrapIndex(int32_t i, int32_t n) {
     return i;
 }
 
-// 2^32 / count rounded up: (sum * inv) >> 32 is sum / count exactly for the
-// sums and counts of a byte box (sum x count < 2^32).
+// Integer means by a float reciprocal: for sums of at most 255 x count with
+// count up to 4001, trunc(sum x (1 / count) + 1e-4) in single precision is
+// exactly sum / count (the rounding error stays below 1.6e-4, the smallest
+// fractional gap below the next integer is 1 / count).
 struct Reciprocals {
-    std::vector<uint64_t> inv;
+    std::vector<float> inv;
     explicit Reciprocals(int32_t maxCount) : inv(maxCount + 1) {
-        for (int32_t d = 1; d <= maxCount; ++d) inv[d] = ((uint64_t{1} << 32) + d - 1) / d;
+        for (int32_t d = 1; d <= maxCount; ++d) inv[d] = 1.0f / static_cast<float>(d);
     }
 };
 
-inline uint8_t divide(uint32_t sum, uint64_t inv) { return static_cast<uint8_t>((sum * inv) >> 32); }
+inline uint8_t divide(uint32_t sum, float inv) {
+    return static_cast<uint8_t>(static_cast<int32_t>(static_cast<float>(sum) * inv + 1e-4f));
+}
 
 // Vertical pass over columns [b0, b1) (bytes of a row): each output byte is
 // the mean of the same byte over rows y - r .. y + r. `out` addresses byte b0
@@ -61,7 +68,7 @@ void verticalStrip(const uint8_t* in, int64_t stride, uint8_t* out, int64_t outS
     }
     for (int32_t y = 0; y < H; ++y) {
         const int32_t count = wrap ? 2 * r + 1 : std::min(y + r, H - 1) - std::max(y - r, 0) + 1;
-        const uint64_t inv = rc.inv[count];
+        const float inv = rc.inv[count];
         uint8_t* o = out + y * outStride;
         for (int64_t i = 0; i < n; ++i) line[i] = divide(sum[i], inv);
         std::memcpy(o, line, static_cast<size_t>(n));
@@ -82,8 +89,8 @@ void verticalStrip(const uint8_t* in, int64_t stride, uint8_t* out, int64_t outS
 // one pixel: one pixel enters and one leaves. In the middle of the row (both
 // inside the row) no index is wrapped or cut.
 __attribute__((target_clones("avx2", "default")))
-void horizontalRow(const uint8_t* in, uint8_t* out, int32_t W, int32_t r, bool wrap, const Reciprocals& rc,
-                   uint8_t* line) {
+void horizontalRow(const uint8_t* in, uint8_t* out, uint8_t* out2, int32_t W, int32_t r, bool wrap,
+                   const Reciprocals& rc, uint8_t* line) {
     uint32_t s[4] = {0, 0, 0, 0};
     auto add = [&](int32_t x) {
         const uint8_t* p = in + static_cast<int64_t>(x) * 4;
@@ -99,7 +106,7 @@ void horizontalRow(const uint8_t* in, uint8_t* out, int32_t W, int32_t r, bool w
         else if (i >= 0 && i < W)
             add(i);
     }
-    auto emit = [&](int32_t x, uint64_t inv) {
+    auto emit = [&](int32_t x, float inv) {
         uint8_t* o = line + static_cast<int64_t>(x) * 4;
         for (int c = 0; c < 4; ++c) o[c] = divide(s[c], inv);
     };
@@ -119,9 +126,31 @@ void horizontalRow(const uint8_t* in, uint8_t* out, int32_t W, int32_t r, bool w
     const int32_t m0 = std::min(W, r), m1 = std::max(m0, W - r - 1);
     int32_t x = 0;
     for (; x < m0; ++x) edge(x);
-    const uint64_t inv = rc.inv[2 * r + 1];
+    const float inv = rc.inv[2 * r + 1];
     const uint8_t* enterP = in + static_cast<int64_t>(x + r + 1) * 4;
     const uint8_t* leaveP = in + static_cast<int64_t>(x - r) * 4;
+#if defined(__SSE2__)
+    // The four channel sums as one vector.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 invV = _mm_set1_ps(inv), eps = _mm_set1_ps(1e-4f);
+    auto widen = [&](const uint8_t* p) {
+        int32_t word;
+        std::memcpy(&word, p, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    };
+    __m128i sv = _mm_setr_epi32(static_cast<int32_t>(s[0]), static_cast<int32_t>(s[1]), static_cast<int32_t>(s[2]),
+                                static_cast<int32_t>(s[3]));
+    for (; x < m1; ++x, enterP += 4, leaveP += 4) {
+        const __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sv), invV), eps));
+        const __m128i b = _mm_packus_epi16(_mm_packs_epi32(q, q), zero);
+        const int32_t word = _mm_cvtsi128_si32(b);
+        std::memcpy(line + static_cast<int64_t>(x) * 4, &word, 4);
+        sv = _mm_sub_epi32(_mm_add_epi32(sv, widen(enterP)), widen(leaveP));
+    }
+    alignas(16) int32_t back[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(back), sv);
+    for (int c = 0; c < 4; ++c) s[c] = static_cast<uint32_t>(back[c]);
+#else
     for (; x < m1; ++x, enterP += 4, leaveP += 4) {
         uint8_t* o = line + static_cast<int64_t>(x) * 4;
         for (int c = 0; c < 4; ++c) {
@@ -130,17 +159,10 @@ void horizontalRow(const uint8_t* in, uint8_t* out, int32_t W, int32_t r, bool w
             s[c] -= leaveP[c];
         }
     }
+#endif
     for (; x < W; ++x) edge(x);
     std::memcpy(out, line, static_cast<size_t>(W) * 4);
-}
-
-void parallelCopyBack(bool parallel) {
-    OwnFilterContext& c = ctx();
-    if (c.source == c.destination) return;
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int32_t y = 0; y < c.height; ++y)
-        std::memcpy(c.source + static_cast<int64_t>(y) * c.stride, c.destination + static_cast<int64_t>(y) * c.stride,
-                    static_cast<size_t>(c.width) * 4);
+    if (out2) std::memcpy(out2, line, static_cast<size_t>(W) * 4);
 }
 
 }  // namespace
@@ -159,41 +181,40 @@ void boxBlur() {
     const int64_t stride = c.stride, rowBytes = static_cast<int64_t>(W) * 4;
     // Each line is computed into scratch before it is stored, so that a pass
     // that reads the destination itself (continue flag set) still reads every
-    // line as it was.
+    // line as it was. A pass reads only its own strip or row, so the copy back
+    // of the destination into the source is done line by line as each is
+    // stored: after every vertical pass and after every horizontal pass but
+    // the last.
+    uint8_t* const dst = c.destination;
+    uint8_t* const back = c.source != c.destination ? c.source : nullptr;
     constexpr int64_t kStrip = 512;  // bytes per vertical strip
     const int64_t strips = (rowBytes + kStrip - 1) / kStrip;
     for (int it = 0; it < 3; ++it) {
-        if (it > 0) parallelCopyBack(parallel);
 #pragma omp parallel if (parallel)
         {
             std::vector<uint32_t> sum(kStrip);
             std::vector<uint8_t> line(kStrip);
-            std::vector<uint8_t> column;
-            const bool inPlace = readImage() == c.destination;
-            if (inPlace) column.resize(static_cast<size_t>(kStrip) * H);
+            std::vector<uint8_t> column(static_cast<size_t>(kStrip) * H);
 #pragma omp for schedule(static)
             for (int64_t s = 0; s < strips; ++s) {
                 const int64_t b0 = s * kStrip, b1 = std::min(rowBytes, b0 + kStrip);
-                if (!inPlace) {
-                    verticalStrip(readImage(), stride, c.destination + b0, stride, H, b0, b1, r, wrap, rc, sum.data(),
-                                  line.data());
-                } else {
-                    // Compute the strip into scratch rows, then store it.
-                    verticalStrip(readImage(), stride, column.data(), kStrip, H, b0, b1, r, wrap, rc, sum.data(),
-                                  line.data());
-                    for (int32_t y = 0; y < H; ++y)
-                        std::memcpy(c.destination + y * stride + b0, column.data() + static_cast<int64_t>(y) * kStrip,
-                                    static_cast<size_t>(b1 - b0));
+                verticalStrip(readImage(), stride, column.data(), kStrip, H, b0, b1, r, wrap, rc, sum.data(),
+                              line.data());
+                for (int32_t y = 0; y < H; ++y) {
+                    const uint8_t* from = column.data() + static_cast<int64_t>(y) * kStrip;
+                    std::memcpy(dst + y * stride + b0, from, static_cast<size_t>(b1 - b0));
+                    if (back) std::memcpy(back + y * stride + b0, from, static_cast<size_t>(b1 - b0));
                 }
             }
         }
-        parallelCopyBack(parallel);
+        uint8_t* const back2 = it < 2 ? back : nullptr;
 #pragma omp parallel if (parallel)
         {
             std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
 #pragma omp for schedule(static)
             for (int32_t y = 0; y < H; ++y)
-                horizontalRow(readImage() + y * stride, c.destination + y * stride, W, r, wrap, rc, line.data());
+                horizontalRow(readImage() + y * stride, dst + y * stride, back2 ? back2 + y * stride : nullptr, W, r,
+                              wrap, rc, line.data());
         }
     }
 }
