@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "core/engine.h"
 
@@ -266,7 +265,7 @@ int32_t freeColour(const uint8_t* image, int32_t width, int32_t height) {
     const int64_t count = int64_t{width} * height;
     // One pass marks every colour in a table of 2^24 bits; the first unmarked
     // colour in blue-green-red order is the same as the per-pair scan finds.
-    uint64_t* used = new (std::nothrow) uint64_t[(1u << 24) / 64];
+    auto* used = static_cast<uint64_t*>(systemAlloc((1u << 24) / 8));
     if (used) {
         std::memset(used, 0, (1u << 24) / 8);
         for (int64_t i = 0; i < count; ++i) {
@@ -281,7 +280,7 @@ int32_t freeColour(const uint8_t* image, int32_t width, int32_t height) {
                 break;
             }
         }
-        delete[] used;
+        freeBlock(used);
         return result;
     }
     // Without the table: scan the image once per (green, blue) pair.

@@ -190,6 +190,18 @@ TEST(Colour, FreeColour) {
     EXPECT_EQ(freeColour(full.data(), 256, 1), 0x100);
 }
 
+TEST(Colour, FreeColourWithoutScratchTableScansPerPair) {
+    std::vector<uint8_t> img(6 * 4 * 4, 0);
+    img[4] = 1;
+    std::vector<uint8_t> full(256 * 4, 0);
+    for (int r = 0; r < 256; ++r) full[r * 4] = static_cast<uint8_t>(r);
+    cvltest::failAllocations(1 << 20);
+    EXPECT_EQ(freeColour(img.data(), 6, 4), 2);
+    EXPECT_EQ(freeColour(full.data(), 256, 1), 0x100);
+    EXPECT_GT(cvltest::refusedAllocations(), 0);
+    cvltest::restoreAllocations();
+}
+
 TEST(Colour, FreeColourAllColoursGives256) {
     std::vector<uint8_t> img(size_t{4096} * 4096 * 4);
     for (uint32_t i = 0; i < 4096u * 4096u; ++i) {
