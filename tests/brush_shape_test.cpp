@@ -168,3 +168,70 @@ TEST(BrushEffectScript, RotateKeepsTheSizeAndTurnsAboutTheCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs one effect on a copy of `img` (w x h, 4 bytes per pixel).
+std::vector<uint8_t> runEffect(std::vector<uint8_t> img, int w, int h, int number,
+                               std::initializer_list<std::pair<int, int>> values) {
+    tk::EffectScript chain;
+    EXPECT_TRUE(chain.addEffect(number, 1)) << number;
+    for (auto [i, v] : values) chain.setEffectValue(0, i, v);
+    EXPECT_EQ(chain.executeOnImage(img.data(), w, h), 1) << number;
+    return img;
+}
+
+TEST(BrushEffectScript, EveryEffectNumberBehaves) {
+    const int w = 6, h = 4;
+    std::vector<uint8_t> flat(w * h * 4, 90), dot(w * h * 4, 0);
+    for (int i = 3; i < w * h * 4; i += 4) flat[i] = dot[i] = 255;
+    uint8_t* d = &dot[(1 * w + 2) * 4];
+    d[0] = d[1] = d[2] = 240;
+    // Neutral settings leave the image alone.
+    EXPECT_EQ(runEffect(dot, w, h, 6, {{4, 1}, {5, 1}}), dot);
+    EXPECT_EQ(runEffect(dot, w, h, 16, {{3, 0}}), dot);
+    EXPECT_EQ(runEffect(dot, w, h, 54, {}), dot);
+    EXPECT_EQ(runEffect(dot, w, h, 49, {{5, 1}}), dot);
+    EXPECT_EQ(runEffect(flat, w, h, 27, {{3, 50}, {4, 45}}), flat);
+    // Flat images: no edges, mid-grey relief.
+    EXPECT_EQ(runEffect(flat, w, h, 19, {{3, 64}})[0], 0);
+    EXPECT_EQ(runEffect(flat, w, h, 23, {{3, 10}, {4, 45}, {5, 45}})[0], 128);
+    // Offset with wrap and mirror.
+    auto moved = runEffect(dot, w, h, 49, {{3, 4}, {4, 0}, {5, 1}});
+    EXPECT_EQ(moved[(1 * w + 0) * 4], 240);  // 2 + 4 wraps to 0
+    auto mirrored = runEffect(dot, w, h, 49, {{3, 4}, {4, 0}, {5, 2}});
+    EXPECT_EQ(mirrored[(1 * w + 1) * 4], 240);  // column 1 shows -3, the reflection of column 2
+    EXPECT_EQ(mirrored[(1 * w + 0) * 4], 0);
+    // Blur spreads the dot and keeps its total.
+    auto blurred = runEffect(dot, w, h, 13, {{3, 1}, {4, 1}, {5, 1}, {9, 1}});
+    int total = 0;
+    for (int i = 0; i < w * h; ++i) total += blurred[i * 4];
+    EXPECT_GT(blurred[(1 * w + 3) * 4], 0);
+    EXPECT_NEAR(total, 240, 9);
+    // Colorize without saturation gives grey of the pixel's own lightness.
+    auto grey = runEffect(dot, w, h, 28, {{3, 100}, {4, 0}, {5, 128}});
+    EXPECT_EQ(grey[(1 * w + 2) * 4 + 0], grey[(1 * w + 2) * 4 + 2]);
+    // Maximum and minimum.
+    EXPECT_EQ(runEffect(dot, w, h, 25, {{3, 1}})[(0 * w + 1) * 4], 240);
+    EXPECT_EQ(runEffect(dot, w, h, 26, {{3, 1}})[(1 * w + 2) * 4], 0);
+}
+
+TEST(BrushEffectScript, ScriptFilesRunTheirChain) {
+    const std::string path = "/tmp/cvl_chain.cvls";
+    std::ofstream(path) << "effect-script 1\nsize 4 2\ncheckser 1 0 0 0 255 255 255\n";
+    tk::EffectScript s;
+    EXPECT_FALSE(s.loadFromFile(path.c_str()));  // an unknown step fails the file
+    std::ofstream(path) << "effect-script 1\nsize 4 2\ncheckers\n";
+    EXPECT_FALSE(s.loadFromFile(path.c_str()));
+    std::ofstream(path) << "effect-script 1\nsize 4 2 # cells\ncheckers 1 0 0 0 255 255 255\n";
+    EXPECT_FALSE(s.loadFromFile(path.c_str()));
+    std::ofstream(path) << "effect-script 1\nsize 4 2 # cells\nchecker 1 0 0 0 255 255 255\neffect 49 3=1 5=1\n";
+    ASSERT_TRUE(s.loadFromFile(path.c_str()));
+    std::vector<uint8_t> out(4 * 2 * 4);
+    ASSERT_EQ(s.execute(out.data()), 1);
+    EXPECT_EQ(out[0], 255);      // the checker moved one column
+    EXPECT_EQ(out[4], 0);
+    EXPECT_EQ(out[3], 255);
+}
+
+}  // namespace

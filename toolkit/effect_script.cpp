@@ -1,5 +1,6 @@
 // The effect-script runner: effect chains and script files.
 #include "toolkit/effect_script.h"
+#include "toolkit/effect_script_effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,9 +75,10 @@ struct EffectEntry {
     EffectFn fn;
 };
 constexpr EffectEntry kEffects[] = {
-    {25, effectRank<true>},
-    {26, effectRank<false>},
-    {51, effectRotate},
+    {6, effects::mirrorTiles},  {13, effects::boxBlur}, {16, effects::twirl},
+    {19, effects::edges},       {23, effects::emboss},  {25, effectRank<true>},
+    {26, effectRank<false>},    {27, effects::bump},    {28, effects::colorize},
+    {49, effects::offset},      {51, effectRotate},     {54, effects::zoom},
 };
 
 EffectFn findEffect(int32_t number) {
