@@ -318,3 +318,35 @@ TEST_F(Brush, SetGridBlursTheCurrentLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Brush, GritPictureExactlyThePatternWideDrawsOnlyRows) {
+    engine().core.randomSeed = 7;
+    CVL_SetSize(10);
+    const std::string path = writeGreyPicture("exact.png", 35, 90);
+    plainTool(0, 0, 0, path.c_str());
+    Lcg r{7};
+    for (int k = 0; k < 20; ++k) {
+        const int oy = r.next() % (90 - 35);  // the only draw: column offset 0
+        ASSERT_EQ(engine().brush.dabBuffers[k][3 * 20 + 4], greyAt(4, oy + 3)) << k;
+    }
+}
+
+TEST(BrushGrit, SourceIgnoredWhenThePatternReachesSixHundred) {
+    cvltest::freshEngine();
+    CVL_IPLInit();
+    CVL_CreateImage(nullptr, 8, 8, 580, 0);
+    CVL_SetSize(575);
+    const std::string path = writeGreyPicture("big.png", 700, 700);
+    uint8_t* P = engine().brush.dabBuffers[0];
+    std::memset(P, 9, 100);
+    plainTool(0, 0, 0, path.c_str());
+    EXPECT_EQ(P[50], 9);
+    CVL_SetSize(574);
+    plainTool(0, 0, 0, path.c_str());
+    EXPECT_NE(P[50], 9);
+    cvltest::freshEngine();
+}
+
+}  // namespace
