@@ -44,6 +44,7 @@ void freshEngine() {
     restoreAllocations();
     cvl::EngineState& e = cvl::engine();
     CVL_DeleteImage();
+    CVL_DeleteNewRGBA();
     void* hidden = e.core.hiddenWindow;
     void* instance = e.core.moduleInstance;
     cvl::release(e.core.randomTableA.bytes);
