@@ -168,11 +168,11 @@ bool hasTransparency(const uint8_t* src, int32_t w, int32_t h, int64_t stride) {
 
 void resizePremultiplied(const uint8_t* src, int32_t sw, int32_t sh, int64_t srcStride, uint8_t* dst, int32_t dw,
                          int32_t dh, int64_t dstStride, const AxisWeights& wx, const AxisWeights& wy) {
-    std::vector<uint16_t> pre(static_cast<size_t>(sw) * sh * 4);
-#pragma omp parallel for schedule(static) if (static_cast<int64_t>(sw) * sh > 65536)
+    std::unique_ptr<uint16_t[]> pre(new uint16_t[static_cast<size_t>(sw) * sh * 4]);
+#pragma omp parallel for schedule(dynamic, 16) if (static_cast<int64_t>(sw) * sh > 65536)
     for (int32_t y = 0; y < sh; ++y) {
         const uint8_t* s = src + y * srcStride;
-        uint16_t* p = pre.data() + static_cast<int64_t>(y) * sw * 4;
+        uint16_t* p = pre.get() + static_cast<int64_t>(y) * sw * 4;
         for (int32_t x = 0; x < sw; ++x) {
             const uint32_t a = s[x * 4 + 3];
             for (int c = 0; c < 3; ++c) p[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] * a);
@@ -180,19 +180,19 @@ void resizePremultiplied(const uint8_t* src, int32_t sw, int32_t sh, int64_t src
         }
     }
     // As in the plain path, an axis whose size is kept is not filtered.
-    const uint16_t* cur = pre.data();
-    std::vector<uint16_t> mid, out;
+    const uint16_t* cur = pre.get();
+    std::unique_ptr<uint16_t[]> mid, out;
     if (sh != dh) {
-        mid.resize(static_cast<size_t>(sw) * dh * 4);
-        verticalPass16(cur, static_cast<int64_t>(sw) * 4, mid.data(), dh, wy);
-        cur = mid.data();
+        mid.reset(new uint16_t[static_cast<size_t>(sw) * dh * 4]);
+        verticalPass16(cur, static_cast<int64_t>(sw) * 4, mid.get(), dh, wy);
+        cur = mid.get();
     }
     if (sw != dw) {
-        out.resize(static_cast<size_t>(dw) * dh * 4);
-        horizontalPass16(cur, sw, dh, out.data(), dw, wx);
-        cur = out.data();
+        out.reset(new uint16_t[static_cast<size_t>(dw) * dh * 4]);
+        horizontalPass16(cur, sw, dh, out.get(), dw, wx);
+        cur = out.get();
     }
-#pragma omp parallel for schedule(static) if (static_cast<int64_t>(dw) * dh > 65536)
+#pragma omp parallel for schedule(dynamic, 16) if (static_cast<int64_t>(dw) * dh > 65536)
     for (int32_t y = 0; y < dh; ++y) {
         const uint16_t* p = cur + static_cast<int64_t>(y) * dw * 4;
         uint8_t* d = dst + y * dstStride;
