@@ -88,13 +88,12 @@ __attribute__((target("avx2"), always_inline)) inline __m128 unit(const uint16_t
 }
 
 template <int Code>
-__attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const uint16_t* s, const uint32_t a[4],
+__attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const uint16_t* s, __m128i ai,
                                                                         uint16_t* d, bool alphaLock) {
     __m128 s0 = unit(s), s1 = unit(s + 4), s2 = unit(s + 8), s3 = unit(s + 12);
     __m128 d0 = unit(d), d1 = unit(d + 4), d2 = unit(d + 8), d3 = unit(d + 12);
     _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // s0: red of the four pixels, ...
     _MM_TRANSPOSE4_PS(d0, d1, d2, d3);  // d3: destination alphas
-    const __m128i ai = _mm_set_epi32(int(a[3]), int(a[2]), int(a[1]), int(a[0]));
     const __m128 saf = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(ai), _mm256_set1_pd(1.0 / 65535.0)));
     const __m128 daf = d3;
     const __m256d sa = _mm256_cvtps_pd(saf), da = _mm256_cvtps_pd(daf);
@@ -154,8 +153,23 @@ void rowFast(const uint16_t* s, const uint16_t*, uint16_t* d, int32_t n, const L
 template <int Code>
 __attribute__((target("avx2"))) void rowFastAvx2(const uint16_t* s, const uint16_t*, uint16_t* d, int32_t n,
                                                  const LoopParams& p) {
+    const bool scaleA = p.opacity2 < 255 || p.opacity < 255;
+    const __m256i zero = _mm256_setzero_si256(), opaqueFrom = _mm256_set1_epi64x(0xFEFF);
+    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
     int32_t i = 0;
     for (; i + 4 <= n; i += 4, s += 16, d += 16) {
+        if (!scaleA) {
+            // The alphas as they stand: test the four pixels side by side.
+            const __m256i sA = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), 48);
+            const __m256i dA = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)), 48);
+            __m256i other = _mm256_or_si256(_mm256_cmpeq_epi64(sA, zero), _mm256_cmpeq_epi64(dA, zero));
+            if (Code == 0) other = _mm256_or_si256(other, _mm256_cmpgt_epi64(sA, opaqueFrom));
+            if (_mm256_testz_si256(other, other)) {
+                blendFourAvx2<Code>(s, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sA, lowHalves)), d,
+                                    p.alphaLock);
+                continue;
+            }
+        }
         uint32_t a[4];
         bool all = true;
         for (int k = 0; k < 4; ++k) {
@@ -163,7 +177,7 @@ __attribute__((target("avx2"))) void rowFastAvx2(const uint16_t* s, const uint16
             all &= s[k * 4 + 3] != 0 && a[k] != 0 && d[k * 4 + 3] != 0 && (Code != 0 || a[k] < 0xFF00);
         }
         if (all) {
-            blendFourAvx2<Code>(s, a, d, p.alphaLock);
+            blendFourAvx2<Code>(s, _mm_set_epi32(int(a[3]), int(a[2]), int(a[1]), int(a[0])), d, p.alphaLock);
             continue;
         }
         for (int k = 0; k < 4; ++k)
