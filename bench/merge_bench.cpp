@@ -50,6 +50,25 @@ void mergeLayer(benchmark::State& state, const char* mode) {
 }
 
 void BM_MergeLayerNormal(benchmark::State& state) { mergeLayer(state, "Normal"); }
+
+// The memory floor of a 16-bit merge on all threads: the same planes read and
+// the destination written back, with one add per channel.
+void BM_StreamMergeBytes(benchmark::State& state) {
+    const size_t n = size_t{kSide} * kSide * 4;
+    std::vector<uint16_t> src(n, 3), dst(n), fresh(n, 5);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(fresh.begin(), fresh.end(), dst.begin());
+        state.ResumeTiming();
+#pragma omp parallel for schedule(dynamic, 16)
+        for (int64_t y = 0; y < kSide; ++y) {
+            uint16_t* d = dst.data() + y * kSide * 4;
+            const uint16_t* s = src.data() + y * kSide * 4;
+            for (int i = 0; i < kSide * 4; ++i) d[i] = static_cast<uint16_t>(d[i] + s[i]);
+        }
+        benchmark::ClobberMemory();
+    }
+}
 void BM_MergeLayerMultiply(benchmark::State& state) { mergeLayer(state, "Multiply"); }
 
 #ifdef CORVLIB_HAVE_PIXMAN
@@ -83,6 +102,9 @@ void BM_PixmanMultiply(benchmark::State& state) { pixmanComposite(state, PIXMAN_
 
 BENCHMARK(BM_MergeLayerNormal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeLayerMultiply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamMergeBytes)->Unit(benchmark::kMillisecond);
+CVL_BENCH_PAIR(merge_floor, "MergeLayer Normal 4096^2 / streaming the same 16-bit bytes (memory floor)",
+               "BM_MergeLayerNormal", "BM_StreamMergeBytes", 1.2);
 #ifdef CORVLIB_HAVE_PIXMAN
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanMultiply)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // Exports of the per-pixel blend, the alpha-mode parameters and the merges.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/engine.h"
@@ -63,7 +64,7 @@ using cvl::PlaneRef;
 // The merge of a slot's rectangle at (x, y) into a packed host plane.
 bool mergeLayerIntoRect(int32_t layer, uint16_t* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
     LayerSlot* s = cvl::layerWithPixels(layer);
-    if (!s || !dst || width <= 0 || height <= 0) return false;
+    if (!s || !dst || width <= 0 || height <= 0 || width > INT32_MAX / 4) return false;
     MergeJob job;
     job.src = cvl::planeOf(*s);
     job.srcX = x;
@@ -80,7 +81,7 @@ bool mergeLayerIntoRect(int32_t layer, uint16_t* dst, int32_t x, int32_t y, int3
 }
 
 bool mergeRect(uint16_t* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!dst || width <= 0 || height <= 0) return false;
+    if (!dst || width <= 0 || height <= 0 || width > INT32_MAX / 4) return false;
     std::memset(dst, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 8);
     const LayerSlot& background = engine().layers.layers[1];
     if (background.pixels && background.visible == 1) {
