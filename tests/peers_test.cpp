@@ -2,6 +2,7 @@
 // convert and Python's Pillow read what the engine writes, the engine reads
 // what they write, LibreOffice opens the enhanced metafile, and Python's zlib
 // inflates a packed layer. Each tool's absence skips its checks.
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,14 +239,27 @@ TEST_F(Peers, EnhancedMetafileOpensInLibreOffice) {
                             "' '" + path("pic.emf") + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_EQ(CVL_ReadFromFile(path("pic.png").c_str()), 1);
-    const int w = CVL_GetNewRGBAWidth(), h = CVL_GetNewRGBAHeight();
+    const int pw = CVL_GetNewRGBAWidth(), ph = CVL_GetNewRGBAHeight();
+    const Bytes px = newRGBA();
+    // The office suite may place the picture on a page: find it by what is not white.
+    int left = pw, top = ph, right = -1, bottom = -1;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const uint8_t* p = &px[(size_t(y) * pw + x) * 4];
+            if (p[0] < 250 || p[1] < 250 || p[2] < 250)
+                left = std::min(left, x), top = std::min(top, y), right = std::max(right, x),
+                bottom = std::max(bottom, y);
+        }
+    const int w = right - left + 1, h = bottom - top + 1;
     ASSERT_GT(w, 8);
     ASSERT_GT(h, 6);
-    const Bytes px = newRGBA();
+    // The picture keeps its proportions.
+    EXPECT_NEAR(double(w) / h, 64.0 / 48.0, 0.1);
     // The quadrant colours, sampled at the centre of each quarter of the picture.
     for (int qy = 0; qy < 2; ++qy)
         for (int qx = 0; qx < 2; ++qx) {
-            const uint8_t* p = &px[(size_t((qy * 2 + 1) * h / 4) * w + (qx * 2 + 1) * w / 4) * 4];
+            const uint8_t* p =
+                &px[(size_t(top + (qy * 2 + 1) * h / 4) * pw + left + (qx * 2 + 1) * w / 4) * 4];
             EXPECT_NEAR(p[0], qx == 0 ? 220 : 20, 12);
             EXPECT_NEAR(p[1], qy == 0 ? 200 : 40, 12);
             EXPECT_NEAR(p[2], 90, 12);
