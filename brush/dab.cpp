@@ -265,6 +265,61 @@ void paintRow(const Dab& d, int32_t y, const RowCursors& rc) {
     }
 }
 
+// The plain dab's row: paint (32) from the dab colour, no turn, grit,
+// texture, variation, erase or solid mode. Outside pixels have nothing to
+// pick up here, so the row is clipped to the canvas first. Same arithmetic as
+// paintRow.
+void paintRowSimple(const Dab& d, int32_t y, const RowCursors&) {
+    if (y < 0 || y >= d.H) return;
+    const BrushSettings& s = *d.s;
+    const int32_t sr = s.sampleTable[y - d.top];
+    const uint16_t* tipRow = d.tipValues + static_cast<int64_t>(sr) * d.mb;
+    const int32_t* cols = s.sampleTable - d.left;
+    uint16_t* trow = d.target + y * d.stride;
+    const uint16_t* mrow = d.mask ? d.mask + static_cast<int64_t>(y) * d.W : nullptr;
+    const uint32_t scale = s.alphaPercent < 100 ? static_cast<uint32_t>(std::max(0, s.alphaScale)) : 128u;
+    const uint32_t C0 = d.colour[0], C1 = d.colour[1], C2 = d.colour[2], CA = d.colour[3];
+    const bool colour = s.colorLocked == 0, blob = s.blobLocked != 0;
+    const int32_t x0 = std::max(d.left, 0), x1 = std::min(d.right, d.W);
+    for (int32_t x = x0; x < x1; ++x) {
+        uint32_t A = (tipRow[cols[x]] * scale) >> 7;
+        uint32_t m = kFull;
+        if (mrow) {
+            m = mrow[x];
+            if (d.weightByMask && m < kFull) A = (m * A) >> 16;
+        }
+        if (A == 0) continue;
+        uint16_t* T = trow + x * 4;
+        const uint32_t DA = T[3];
+        uint32_t O0, O1, O2, OA;
+        if (DA == 0) {
+            O0 = C0, O1 = C1, O2 = C2;
+            OA = (A * CA) >> 16;
+        } else {
+            const uint32_t w = (A * CA) >> 16, iw = kFull - w;
+            OA = (((kFull - DA) * w) >> 16) + DA;
+            const ExactDivide byAlpha(OA);
+            auto channel = [&](uint32_t Dc, uint32_t Cc) {
+                const uint32_t X = ((iw * ((Dc * DA) >> 16)) >> 16) + ((w * Cc) >> 16);
+                return std::min(kFull, byAlpha(X << 16));
+            };
+            O0 = channel(T[0], C0);
+            O1 = channel(T[1], C1);
+            O2 = channel(T[2], C2);
+        }
+        if (colour) {
+            T[0] = static_cast<uint16_t>(O0);
+            T[1] = static_cast<uint16_t>(O1);
+            T[2] = static_cast<uint16_t>(O2);
+        }
+        if (!d.takesAlpha) continue;
+        if (blob && !(DA > 8191 && OA > 8191)) continue;
+        uint32_t a = s.alphaLevel > 0 ? static_cast<uint32_t>(s.alphaLevel) : OA;
+        if (!d.weightByMask && mrow) a = std::min(a, m);
+        T[3] = static_cast<uint16_t>(std::min<uint32_t>(a, kFull));
+    }
+}
+
 void widen(int32_t& l, int32_t& t, int32_t& r, int32_t& b, int32_t L, int32_t T, int32_t R, int32_t B) {
     l = std::min(l, L);
     t = std::min(t, T);
@@ -372,7 +427,10 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
                                        paintRow<false, true, false>,  paintRow<false, true, true>,
                                        paintRow<true, false, false>,  paintRow<true, false, true>,
                                        paintRow<true, true, false>,   paintRow<true, true, true>};
-    const RowFn row = kRows[(s.rotateMode == 1 ? 4 : 0) + (d.grit ? 2 : 0) + (d.blendActive ? 1 : 0)];
+    const bool simple = s.rotateMode != 1 && !d.grit && !d.blendActive && s.mixMode == 32 && !d.erase &&
+                        !d.texture && !colourVary && !lumVary && s.solidBrushMode == 0;
+    const RowFn row = simple ? paintRowSimple
+                             : kRows[(s.rotateMode == 1 ? 4 : 0) + (d.grit ? 2 : 0) + (d.blendActive ? 1 : 0)];
     if (rows <= 35 || ordered) {
         for (int32_t i = 0; i < rows; ++i) {
             RowCursors rc;

@@ -304,3 +304,33 @@ TEST(BrushStroke, BytesAreFixedAndIndependentOfThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain dab's own row loop and the general one give the same bytes: a
+// turn by 0 degrees takes the general loop.
+TEST_F(Dabs, PlainRowsMatchTheGeneralRows) {
+    for (int i = 0; i < W * H; ++i) engine().mask.maskPlane[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    for (int paintLayer : {0, 1})
+        for (int alpha : {100, 37})
+            for (int alphaLevel : {0, 20000}) {
+                std::vector<uint16_t> out[2];
+                for (int turn : {0, 1}) {
+                    CVL_SetSize(12);
+                    CVL_SetTool(0.8f, 0, 0, 0, 200, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
+                    CVL_SetAlpha(alpha);
+                    CVL_SetAlphaLevel(alphaLevel);
+                    CVL_SetRotateBrushMode(turn, 0);
+                    fill(2, 30000, 40000, 50000, 20000);
+                    if (paintLayer) CVL_CreatePaintLayer(100, 100, "Normal");
+                    for (int k = 0; k < 30; ++k)
+                        CVL_DrawDabGrit(-3 + k * 13 % 38, -4 + k * 7 % 31, (k * 37 % 256) << 8, 0x4000, 0xC000);
+                    const uint16_t* p = paintLayer ? engine().layers.paintLayer.pixels : slot(2).pixels;
+                    out[turn].assign(p, p + W * H * 4);
+                    CVL_DeletePaintLayer();
+                }
+                EXPECT_EQ(out[0], out[1]) << paintLayer << " " << alpha << " " << alphaLevel;
+            }
+}
+
+}  // namespace
