@@ -1,6 +1,8 @@
 // The blend buffers that carry picked-up paint.
 #include "brush/blend_buffers.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -172,7 +174,9 @@ int32_t mixBlendBuffer(int32_t x, int32_t y, const uint16_t* src, int32_t p) {
     const uint32_t iw = 65536 - w;
     const int32_t W = e.core.canvasWidth, bstride = e.core.brushRowStride;
     const int32_t mode = s.mixMode;
-#pragma omp parallel for schedule(static) if (g.bottom - g.top > 35)
+    // Shared among threads above 36 rows, at least sixteen rows a thread.
+    const int32_t threads = std::max(2, std::min(omp_get_max_threads(), (g.bottom - g.top + 1) / 16));
+#pragma omp parallel for schedule(static) if (g.bottom - g.top > 35) num_threads(threads)
     for (int32_t Y = g.top; Y <= g.bottom; ++Y)
         for (int32_t X = g.left; X <= g.right; ++X) {
             const int64_t pix = static_cast<int64_t>(Y) * W + X;
