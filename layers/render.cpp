@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/engine.h"
 #include "layers/blend.h"
+#include "layers/blend_batch.h"
 #include "layers/layer_table.h"
 
 namespace cvl {
@@ -21,6 +23,7 @@ namespace cvl {
 namespace {
 
 constexpr int32_t kChunk = 256;
+static_assert(kChunk % kBatchLanes == 0, "chunks are whole batches");
 constexpr int32_t kListSize = kLayerSlots - 1;  // slots 1..271
 constexpr int32_t kTexturize3 = 29;
 constexpr int32_t kLayerMask = 73;
@@ -41,15 +44,6 @@ struct Entry {
 struct VisibleList {
     Entry entries[kListSize];
     int32_t count = 0;
-};
-
-// The composite of one chunk of pixels. While `floating` is clear the 16-bit
-// copies are the composite and its floats are those copies normalised
-// (colour / 65280, alpha / 65535), so they are only formed when a blend needs them.
-struct Composite {
-    FloatPixel f[kChunk];
-    uint16_t i[kChunk][4];
-    bool floating[kChunk];
 };
 
 // True when a plane covers the whole canvas, so that any canvas pixel can be read.
@@ -84,40 +78,79 @@ void buildList(VisibleList& list, const LayerSlot& current, const LayersState& l
     if (paintPosition >= 0) list.entries[paintPosition].paintHere = true;
 }
 
-// Composite alpha 0 or an opaque "Normal" pixel: the composite is replaced.
-inline void takePixel(Composite& cp, int32_t p, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    cp.i[p][0] = static_cast<uint16_t>(r);
-    cp.i[p][1] = static_cast<uint16_t>(g);
-    cp.i[p][2] = static_cast<uint16_t>(b);
-    cp.i[p][3] = static_cast<uint16_t>(a);
-    cp.floating[p] = false;
+typedef uint32_t BatchWords __attribute__((vector_size(32), aligned(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32), aligned(16)));
+
+template <class V, class T>
+__attribute__((always_inline)) inline V lanesAt(const T* a) {
+    V v;
+    std::memcpy(&v, a, sizeof v);
+    return v;
+}
+template <class T, class V>
+__attribute__((always_inline)) inline void storeLanes(T* a, V v) {
+    std::memcpy(a, &v, sizeof v);
 }
 
-inline bool transparent(const Composite& cp, int32_t p) {
-    return cp.floating[p] ? cp.f[p].a == 0.0f : cp.i[p][3] == 0;
-}
+// The composite of one chunk of pixels, one array per channel. While a
+// pixel's `floating` is 0 its 16-bit copies are the composite and its floats
+// are those copies normalised (colour / 65280, alpha / 65535); it is -1 when
+// the floats are the composite. Pixels past the chunk's count up to the next
+// multiple of the batch width are worked on and never read.
+struct Composite {
+    alignas(32) float f[4][kChunk];       // red, green, blue, alpha
+    alignas(32) int32_t i[4][kChunk];
+    alignas(32) int32_t floating[kChunk];
+};
 
-// The floating-point composite of a pixel, formed from the copies when needed.
-inline FloatPixel& floats(Composite& cp, int32_t p, const NormTables& nt) {
-    if (!cp.floating[p]) {
-        cp.f[p] = {normColour(nt, cp.i[p][0]), normColour(nt, cp.i[p][1]), normColour(nt, cp.i[p][2]),
-                   normAlpha(nt, cp.i[p][3])};
-        cp.floating[p] = true;
+int32_t roundToLanes(int32_t n) { return (n + kBatchLanes - 1) / kBatchLanes * kBatchLanes; }
+
+void clearComposite(Composite& cp, int32_t n) {
+    const int32_t m = roundToLanes(n);
+    for (int c = 0; c < 4; ++c) {
+        std::fill(cp.f[c], cp.f[c] + m, 0.0f);
+        std::fill(cp.i[c], cp.i[c] + m, 0);
     }
-    return cp.f[p];
+    std::fill(cp.floating, cp.floating + m, 0);
 }
+
+// Composite alpha 0 or an opaque "Normal" pixel: the composite is replaced.
+inline void takePixel(Composite& cp, int32_t p, const NormTables& nt, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const uint16_t v[4] = {static_cast<uint16_t>(r), static_cast<uint16_t>(g), static_cast<uint16_t>(b),
+                           static_cast<uint16_t>(a)};
+    for (int c = 0; c < 4; ++c) {
+        cp.i[c][p] = v[c];
+        cp.f[c][p] = c < 3 ? normColour(nt, v[c]) : normAlpha(nt, v[c]);
+    }
+    cp.floating[p] = 0;
+}
+
+inline bool transparent(const Composite& cp, int32_t p) { return cp.f[3][p] == 0.0f; }
 
 // Combines a layer pixel (after its alpha stage and opacity) with the composite.
+// Codes that blend with the Normal rule use the batch's single-precision stage,
+// so that a pixel gives the same composite here as in compositeNormalRun.
 inline void combine(Composite& cp, int32_t p, const NormTables& nt, int32_t code, const SourcePixel& s) {
     if (transparent(cp, p)) {
         if (isZeroMode(code))
-            takePixel(cp, p, 0, 0, 0, 0);
+            takePixel(cp, p, nt, 0, 0, 0, 0);
         else
-            takePixel(cp, p, s.r, s.g, s.b, s.a);
+            takePixel(cp, p, nt, s.r, s.g, s.b, s.a);
     } else if (code == 0 && s.a >= 0xFF00) {
-        takePixel(cp, p, s.r, s.g, s.b, 0xFFFF);
+        takePixel(cp, p, nt, s.r, s.g, s.b, 0xFFFF);
     } else {
-        blendOntoFloat(code, s, floats(cp, p, nt));
+        FloatPixel d{cp.f[0][p], cp.f[1][p], cp.f[2][p], cp.f[3][p]};
+        if (colourRule(code) == &ruleNormal)
+            normalOntoFloatSingle(s, d);
+        else
+            blendOntoFloat(code, s, d);
+        cp.f[0][p] = d.r;
+        cp.f[1][p] = d.g;
+        cp.f[2][p] = d.b;
+        cp.f[3][p] = d.a;
+        cp.floating[p] = -1;
     }
 }
 
@@ -160,63 +193,166 @@ void compositeGeneral(Composite& cp, int32_t p, const NormTables& nt, const Visi
     combine(cp, p, nt, code, s);
 }
 
-// A plain "Normal" entry: no stroke, no mask above, not the opaque background.
-// Kept out of line: on its own the hot loop keeps all its values in registers.
-__attribute__((noinline)) void compositeNormalRun(Composite& cp, int32_t n, const NormTables& nt, const Entry& en,
-                        const int32_t* cols, int32_t cy) {
-    const uint16_t* row = en.slot->pixels + int64_t{cy} * en.slot->stride;
-    const int32_t opacity = en.opacity;
-    for (int32_t p = 0; p < n; ++p) {
-        const uint16_t* q = row + int64_t{cols[p]} * 4;
-        if (q[3] == 0) continue;
-        const SourcePixel s{q[0], q[1], q[2], scaleByOpacity(q[3], opacity)};
-        if (s.a < 0xFF00 && !transparent(cp, p))
-            blendOntoFloatWith<ruleNormal>(nt, s, floats(cp, p, nt));
-        else
-            combine(cp, p, nt, 0, s);
-    }
+// Eight pixels of a layer row as sixteen 32-bit words (red | green << 16,
+// blue | alpha << 16 per pixel), pixels 0..3 and 4..7.
+struct Words {
+    BatchWords lo, hi;
+};
+
+__attribute__((always_inline)) inline Words wordsAt(const uint16_t* pixels) {
+    return {lanesAt<BatchWords>(pixels), lanesAt<BatchWords>(pixels + 16)};
+}
+
+// The last pixels of a row of n from pixel p, padded with transparent black.
+__attribute__((always_inline)) inline Words tailWordsAt(const uint16_t* src, int32_t p, int32_t n) {
+    uint16_t tail[kBatchLanes * 4] = {};
+    std::memcpy(tail, src + int64_t{p} * 4, size_t(n - p) * 4 * sizeof(uint16_t));
+    return wordsAt(tail);
+}
+
+// Runs `body(p, words)` over the blocks of eight of a row of n pixels.
+template <class Body>
+__attribute__((always_inline)) inline void forEachBlock(const uint16_t* src, int32_t n, Body&& body) {
+    int32_t p = 0;
+    for (; p + kBatchLanes <= n; p += kBatchLanes) body(p, wordsAt(src + int64_t{p} * 4));
+    if (p < n) body(p, tailWordsAt(src, p, n));
+}
+
+// True when all eight pixels have alpha 0.
+__attribute__((always_inline)) inline bool noneVisible(const Words& w) {
+    const BatchWords alphaBits = {0, 0xFFFF0000u, 0, 0xFFFF0000u, 0, 0xFFFF0000u, 0, 0xFFFF0000u};
+    const BatchWords m = (w.lo | w.hi) & alphaBits;
+    const auto q = (__attribute__((vector_size(16))) uint64_t)(__builtin_shufflevector(m, m, 0, 1, 2, 3) |
+                                                                __builtin_shufflevector(m, m, 4, 5, 6, 7));
+    return (q[0] | q[1]) == 0;
+}
+
+struct Block {
+    BatchInts r, g, b, a;
+};
+
+__attribute__((always_inline)) inline Block split(const Words& w) {
+    const BatchWords rg = __builtin_shufflevector(w.lo, w.hi, 0, 2, 4, 6, 8, 10, 12, 14);
+    const BatchWords ba = __builtin_shufflevector(w.lo, w.hi, 1, 3, 5, 7, 9, 11, 13, 15);
+    return {(BatchInts)(rg & 0xFFFFu), (BatchInts)(rg >> 16), (BatchInts)(ba & 0xFFFFu), (BatchInts)(ba >> 16)};
+}
+
+// A plain "Normal" entry (no stroke, no mask above, not the opaque background)
+// over n pixels of its row: per pixel exactly the steps of compositeGeneral,
+// eight pixels at a time; eight transparent pixels cost one test.
+__attribute__((target_clones("avx2", "default"))) void compositeNormalRun(Composite& cp, int32_t n,
+                                                                          const uint16_t* src,
+                                                                          int32_t opacity) {
+    forEachBlock(src, n, [&](int32_t p, const Words& w) {
+        if (noneVisible(w)) return;
+        const BatchInts zero = {};
+        const BatchFloats zeroF = {};
+        const Block s = split(w);
+        const BatchInts a = opacity < 255 ? (s.a * (opacity + 1)) >> 8 : s.a;
+        BatchFloats d[4];
+        for (int c = 0; c < 4; ++c) d[c] = lanesAt<BatchFloats>(cp.f[c] + p);
+        const BatchInts visible = s.a != zero;
+        const BatchInts clear = d[3] == zeroF;
+        const BatchInts opaque = (a >= 0xFF00) & ~clear;
+        const BatchInts blends = visible & ~clear & ~opaque;
+        const BatchInts takes = visible & ~blends;
+        // Taken: the source as it is onto a transparent composite, with alpha
+        // 0xFFFF where it is opaque.
+        const BatchInts takenA = opaque ? zero + 0xFFFF : a;
+        const BatchInts taken[4] = {s.r, s.g, s.b, takenA};
+        const BatchFloats takenF[4] = {batchColour(s.r), batchColour(s.g), batchColour(s.b), batchAlpha(takenA)};
+        BatchFloats blended[4] = {d[0], d[1], d[2], d[3]};
+        normalStageBatch(s.r, s.g, s.b, a, blended[0], blended[1], blended[2], blended[3]);
+        for (int c = 0; c < 4; ++c) {
+            storeLanes(cp.f[c] + p, blends ? blended[c] : (takes ? takenF[c] : d[c]));
+            storeLanes(cp.i[c] + p, takes ? taken[c] : lanesAt<BatchInts>(cp.i[c] + p));
+        }
+        storeLanes(cp.floating + p, (lanesAt<BatchInts>(cp.floating + p) & ~takes) | blends);
+    });
 }
 
 // The opaque background at the bottom of the list with an ordinary mode, no
-// stroke and no mask above: the still transparent composite takes its pixels.
-void compositeBackground(Composite& cp, int32_t n, const Entry& en, const int32_t* cols, int32_t cy) {
-    const uint16_t* row = en.slot->pixels + int64_t{cy} * en.slot->stride;
-    const uint32_t a = scaleByOpacity(0xFFFF, en.opacity);
-    if (isZeroMode(en.mode)) return;  // transparent black, as the composite already is
-    for (int32_t p = 0; p < n; ++p) {
-        const uint16_t* q = row + int64_t{cols[p]} * 4;
-        takePixel(cp, p, q[0], q[1], q[2], a);
+// stroke and no mask above: the still transparent composite takes its pixels
+// with alpha a.
+__attribute__((target_clones("avx2", "default"))) void compositeBackground(Composite& cp, int32_t n,
+                                                                           const uint16_t* src, int32_t a) {
+    const BatchInts alpha = BatchInts{} + a;
+    const BatchFloats alphaF = batchAlpha(alpha);
+    forEachBlock(src, n, [&](int32_t p, const Words& w) {
+        const Block s = split(w);
+        const BatchInts v[3] = {s.r, s.g, s.b};
+        for (int c = 0; c < 3; ++c) {
+            storeLanes(cp.i[c] + p, v[c]);
+            storeLanes(cp.f[c] + p, batchColour(v[c]));
+        }
+        storeLanes(cp.i[3] + p, alpha);
+        storeLanes(cp.f[3] + p, alphaF);
+        storeLanes(cp.floating + p, BatchInts{});
+    });
+}
+
+// An entry that needs the per-pixel steps; for an ordinary mode eight
+// transparent pixels in a row cost one test.
+void compositeGeneralRun(Composite& cp, int32_t n, const NormTables& nt, const VisibleList& list, int32_t k,
+                         const uint16_t* src, const int32_t* cols, int32_t cy, const EngineState& e) {
+    const Entry& en = list.entries[k];
+    const bool skips = !(k == 0 && en.forceOpaque) && en.mode <= 31 && !en.paintHere;
+    for (int32_t first = 0; first < n; first += kBatchLanes) {
+        if (skips && noneVisible(first + kBatchLanes <= n ? wordsAt(src + int64_t{first} * 4)
+                                                          : tailWordsAt(src, first, n)))
+            continue;
+        const int32_t last = std::min(first + kBatchLanes, n);
+        for (int32_t p = first; p < last; ++p) compositeGeneral(cp, p, nt, list, k, cols[p], cy, e);
     }
 }
 
-void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int32_t* cols, int32_t cy,
-                    const EngineState& e, uint16_t out[][4]) {
+// The 16-bit result of each pixel: trunc(float x 65280) for colour and
+// trunc(float x 65535) for alpha where the floats are the composite, else the copies.
+__attribute__((target_clones("avx2", "default"))) void resolveChunk(const Composite& cp, int32_t n,
+                                                                    int32_t out[4][kChunk]) {
+    for (int32_t p = 0; p < n; p += kBatchLanes) {
+        const BatchInts floating = lanesAt<BatchInts>(cp.floating + p);
+        for (int c = 0; c < 4; ++c) {
+            const double scale = c < 3 ? 65280.0 : 65535.0;
+            const BatchFloats f = lanesAt<BatchFloats>(cp.f[c] + p);
+            const Floats4 lo = __builtin_shufflevector(f, f, 0, 1, 2, 3);
+            const Floats4 hi = __builtin_shufflevector(f, f, 4, 5, 6, 7);
+            const Ints4 loI = __builtin_convertvector(__builtin_convertvector(lo, Doubles4) * scale, Ints4);
+            const Ints4 hiI = __builtin_convertvector(__builtin_convertvector(hi, Doubles4) * scale, Ints4);
+            const BatchInts fromFloats = __builtin_shufflevector(loI, hiI, 0, 1, 2, 3, 4, 5, 6, 7);
+            storeLanes(out[c] + p, floating ? fromFloats : lanesAt<BatchInts>(cp.i[c] + p));
+        }
+    }
+}
+
+void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int32_t* cols, bool contiguous,
+                    int32_t cy, const EngineState& e, int32_t out[4][kChunk]) {
     const NormTables& nt = normTables();
-    for (int32_t p = 0; p < n; ++p) takePixel(cp, p, 0, 0, 0, 0);
+    clearComposite(cp, n);
+    uint16_t gathered[kChunk * 4];
     for (int32_t k = 0; k < list.count; ++k) {
         const Entry& en = list.entries[k];
+        const uint16_t* row = en.slot->pixels + int64_t{cy} * en.slot->stride;
+        const uint16_t* src = row + int64_t{cols[0]} * 4;
+        if (!contiguous) {
+            for (int32_t p = 0; p < n; ++p) std::memcpy(gathered + p * 4, row + int64_t{cols[p]} * 4, 8);
+            src = gathered;
+        }
         const bool plain = !en.paintHere && !en.maskAbove;
         if (k == 0 && en.forceOpaque) {
-            if (plain && en.mode <= 31)
-                compositeBackground(cp, n, en, cols, cy);
-            else
+            if (plain && en.mode <= 31) {
+                // A zero mode leaves the composite transparent black, as it already is.
+                if (!isZeroMode(en.mode)) compositeBackground(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
+            } else {
                 for (int32_t p = 0; p < n; ++p) compositeGeneral(cp, p, nt, list, k, cols[p], cy, e);
+            }
         } else if (plain && en.mode == 0) {
-            compositeNormalRun(cp, n, nt, en, cols, cy);
+            compositeNormalRun(cp, n, src, en.opacity);
         } else {
-            for (int32_t p = 0; p < n; ++p) compositeGeneral(cp, p, nt, list, k, cols[p], cy, e);
+            compositeGeneralRun(cp, n, nt, list, k, src, cols, cy, e);
         }
     }
-    for (int32_t p = 0; p < n; ++p) {
-        if (cp.floating[p]) {
-            out[p][0] = static_cast<uint16_t>(static_cast<double>(cp.f[p].r) * 65280.0);
-            out[p][1] = static_cast<uint16_t>(static_cast<double>(cp.f[p].g) * 65280.0);
-            out[p][2] = static_cast<uint16_t>(static_cast<double>(cp.f[p].b) * 65280.0);
-            out[p][3] = static_cast<uint16_t>(static_cast<double>(cp.f[p].a) * 65535.0);
-        } else {
-            for (int c = 0; c < 4; ++c) out[p][c] = cp.i[p][c];
-        }
-    }
+    resolveChunk(cp, n, out);
 }
 
 // What the finishing steps read, fixed for the call.
@@ -231,9 +367,10 @@ struct Finish {
 };
 
 // Tracing, checkerboard and overlay of one pixel; writes blue, green, red.
-inline void finishPixel(const Finish& fin, const uint16_t in[4], int32_t cx, int32_t cy, uint8_t bgr[3]) {
-    uint32_t v[3] = {in[0], in[1], in[2]};
-    const uint32_t a = in[3];
+inline void finishPixel(const Finish& fin, const int32_t in[4][kChunk], int32_t p, int32_t cx, int32_t cy,
+                        uint8_t bgr[3]) {
+    uint32_t v[3] = {static_cast<uint32_t>(in[0][p]), static_cast<uint32_t>(in[1][p]), static_cast<uint32_t>(in[2][p])};
+    const auto a = static_cast<uint32_t>(in[3][p]);
     if (fin.trace) {
         const uint16_t* t = pixelAt(*fin.trace, cx, cy);
         for (int c = 0; c < 3; ++c) v[c] = (v[c] + t[c]) >> 1;
@@ -324,7 +461,7 @@ void renderRows(uint8_t* view, int64_t stride, int32_t x, int32_t y, int32_t w, 
 
     Composite cp;
     int32_t srcCols[kChunk];
-    uint16_t result[kChunk][4];
+    alignas(32) int32_t result[4][kChunk];
     // Row steps of the stepped regime, the fraction carried over the whole call.
     int64_t rowStep = 0;
     float rowCarry = 0.0f;
@@ -354,16 +491,16 @@ void renderRows(uint8_t* view, int64_t stride, int32_t x, int32_t y, int32_t w, 
                 srcCols[p] = regime == Regime::Stepped
                                  ? steps.take()
                                  : static_cast<int32_t>(std::min<int64_t>(x + first + p, c.canvasWidth - 1));
-            compositeChunk(cp, count, list, srcCols, cy, e, result);
+            compositeChunk(cp, count, list, srcCols, regime != Regime::Stepped, cy, e, result);
             if (rep == 1) {
                 uint8_t* o = out + written * 3;
-                for (int32_t p = 0; p < count; ++p, o += 3) finishPixel(fin, result[p], srcCols[p], cy, o);
+                for (int32_t p = 0; p < count; ++p, o += 3) finishPixel(fin, result, p, srcCols[p], cy, o);
                 written += count;
                 continue;
             }
             for (int32_t p = 0; p < count; ++p) {
                 uint8_t bgr[3];
-                finishPixel(fin, result[p], srcCols[p], cy, bgr);
+                finishPixel(fin, result, p, srcCols[p], cy, bgr);
                 const int64_t copies = std::min<int64_t>(rep, cols - written);
                 for (int64_t r = 0; r < copies; ++r, ++written) {
                     out[written * 3 + 0] = bgr[0];
