@@ -214,17 +214,26 @@ __attribute__((always_inline)) inline Words tailWordsAt(const uint16_t* src, int
 template <class Body>
 __attribute__((always_inline)) inline void forEachBlock(const uint16_t* src, int32_t n, Body&& body) {
     int32_t p = 0;
-    for (; p + kBatchLanes <= n; p += kBatchLanes) body(p, wordsAt(src + int64_t{p} * 4));
+    for (; p + kBatchLanes <= n; p += kBatchLanes) {
+        // The same pixels of the next chunk (the next row's first ones at the
+        // row's end): asked for early, as the layers take turns.
+        __builtin_prefetch(src + int64_t{p} * 4 + kChunk * 4);
+        body(p, wordsAt(src + int64_t{p} * 4));
+    }
     if (p < n) body(p, tailWordsAt(src, p, n));
+}
+
+// True when any lane of a mask is set.
+__attribute__((always_inline)) inline bool anyLane(BatchInts m) {
+    const auto q = (__attribute__((vector_size(16))) uint64_t)(__builtin_shufflevector(m, m, 0, 1, 2, 3) |
+                                                                __builtin_shufflevector(m, m, 4, 5, 6, 7));
+    return (q[0] | q[1]) != 0;
 }
 
 // True when all eight pixels have alpha 0.
 __attribute__((always_inline)) inline bool noneVisible(const Words& w) {
     const BatchWords alphaBits = {0, 0xFFFF0000u, 0, 0xFFFF0000u, 0, 0xFFFF0000u, 0, 0xFFFF0000u};
-    const BatchWords m = (w.lo | w.hi) & alphaBits;
-    const auto q = (__attribute__((vector_size(16))) uint64_t)(__builtin_shufflevector(m, m, 0, 1, 2, 3) |
-                                                                __builtin_shufflevector(m, m, 4, 5, 6, 7));
-    return (q[0] | q[1]) == 0;
+    return !anyLane((BatchInts)((w.lo | w.hi) & alphaBits));
 }
 
 struct Block {
@@ -256,17 +265,23 @@ __attribute__((target_clones("avx2", "default"))) void compositeNormalRun(Compos
         const BatchInts opaque = (a >= 0xFF00) & ~clear;
         const BatchInts blends = visible & ~clear & ~opaque;
         const BatchInts takes = visible & ~blends;
-        // Taken: the source as it is onto a transparent composite, with alpha
-        // 0xFFFF where it is opaque.
-        const BatchInts takenA = opaque ? zero + 0xFFFF : a;
-        const BatchInts taken[4] = {s.r, s.g, s.b, takenA};
-        const BatchFloats takenF[4] = {batchColour(s.r), batchColour(s.g), batchColour(s.b), batchAlpha(takenA)};
-        BatchFloats blended[4] = {d[0], d[1], d[2], d[3]};
-        normalStageBatch(s.r, s.g, s.b, a, blended[0], blended[1], blended[2], blended[3]);
-        for (int c = 0; c < 4; ++c) {
-            storeLanes(cp.f[c] + p, blends ? blended[c] : (takes ? takenF[c] : d[c]));
-            storeLanes(cp.i[c] + p, takes ? taken[c] : lanesAt<BatchInts>(cp.i[c] + p));
+        if (anyLane(blends)) {
+            BatchFloats blended[4] = {d[0], d[1], d[2], d[3]};
+            normalStageBatch(s.r, s.g, s.b, a, blended[0], blended[1], blended[2], blended[3]);
+            for (int c = 0; c < 4; ++c) d[c] = blends ? blended[c] : d[c];
         }
+        if (anyLane(takes)) {
+            // The source as it is onto a transparent composite, with alpha
+            // 0xFFFF (exactly 1) where it is opaque.
+            const BatchInts taken[4] = {s.r, s.g, s.b, opaque ? zero + 0xFFFF : a};
+            const BatchFloats takenF[4] = {batchColour(s.r), batchColour(s.g), batchColour(s.b),
+                                           opaque ? zeroF + 1.0f : batchAlpha(a)};
+            for (int c = 0; c < 4; ++c) {
+                d[c] = takes ? takenF[c] : d[c];
+                storeLanes(cp.i[c] + p, takes ? taken[c] : lanesAt<BatchInts>(cp.i[c] + p));
+            }
+        }
+        for (int c = 0; c < 4; ++c) storeLanes(cp.f[c] + p, d[c]);
         storeLanes(cp.floating + p, (lanesAt<BatchInts>(cp.floating + p) & ~takes) | blends);
     });
 }
@@ -404,6 +419,36 @@ inline void finishPixel(const Finish& fin, const int32_t in[4][kChunk], int32_t 
     bgr[2] = static_cast<uint8_t>(v[0] >> 8);
 }
 
+// finishPixel for the pixels of a chunk when neither the tracing layer nor
+// the overlay is shown: the checkerboard and the bytes, eight pixels at a
+// time, into 3 x n bytes at `bgr`.
+__attribute__((target_clones("avx2", "default"))) void finishPlainChunk(const Finish& fin,
+                                                                        const int32_t in[4][kChunk], int32_t n,
+                                                                        const int32_t* cols, int32_t cy,
+                                                                        uint8_t* bgr) {
+    typedef uint8_t Bytes __attribute__((vector_size(32), aligned(16)));
+    const BatchWords even = BatchWords{} + fin.checker[0], odd = BatchWords{} + fin.checker[1];
+    const auto rowSquare = static_cast<uint32_t>(cy / kCheckerSquare);
+    for (int32_t p = 0; p < n; p += kBatchLanes) {
+        BatchWords v[3];
+        for (int c = 0; c < 3; ++c) v[c] = lanesAt<BatchWords>(in[c] + p);
+        const BatchInts alpha = lanesAt<BatchInts>(in[3] + p);
+        const BatchInts seeThrough = alpha < 0xFFFF;
+        if (anyLane(seeThrough)) {
+            const auto a = (BatchWords)alpha;
+            const auto square = ((BatchWords)lanesAt<BatchInts>(cols + p) / kCheckerSquare + rowSquare) & 1;
+            const BatchWords t = ((square != 0 ? odd : even) * (0xFFFF - a)) >> 8;
+            for (int c = 0; c < 3; ++c) v[c] = seeThrough ? (((v[c] * a) >> 8) + t) >> 8 : v[c];
+        }
+        // Blue, green, red in the low three bytes of each lane, then packed.
+        const BatchWords packed = (v[2] >> 8) | ((v[1] >> 8) << 8) | ((v[0] >> 8) << 16);
+        const auto bytes = (Bytes)packed;
+        const Bytes three = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18,
+                                                    20, 21, 22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
+        std::memcpy(bgr + int64_t{p} * 3, &three, size_t(std::min(kBatchLanes, n - p)) * 3);
+    }
+}
+
 // Source columns of one output row: s(0) = 0, s(i+1) = s(i) + trunc(c + f),
 // with the fraction c carried in single precision from the row's start.
 class ColumnSteps {
@@ -462,6 +507,8 @@ void renderRows(uint8_t* view, int64_t stride, int32_t x, int32_t y, int32_t w, 
     Composite cp;
     int32_t srcCols[kChunk];
     alignas(32) int32_t result[4][kChunk];
+    uint8_t pixels[kChunk * 3];  // finished pixels of a magnified chunk, before they are repeated
+    const bool plainFinish = !fin.trace && !fin.mask;
     // Row steps of the stepped regime, the fraction carried over the whole call.
     int64_t rowStep = 0;
     float rowCarry = 0.0f;
@@ -491,16 +538,20 @@ void renderRows(uint8_t* view, int64_t stride, int32_t x, int32_t y, int32_t w, 
                 srcCols[p] = regime == Regime::Stepped
                                  ? steps.take()
                                  : static_cast<int32_t>(std::min<int64_t>(x + first + p, c.canvasWidth - 1));
+            for (int32_t p = count; p < roundToLanes(count); ++p) srcCols[p] = srcCols[count - 1];
             compositeChunk(cp, count, list, srcCols, regime != Regime::Stepped, cy, e, result);
+            uint8_t* o = rep == 1 ? out + written * 3 : pixels;
+            if (plainFinish) {
+                finishPlainChunk(fin, result, count, srcCols, cy, o);
+            } else {
+                for (int32_t p = 0; p < count; ++p) finishPixel(fin, result, p, srcCols[p], cy, o + p * 3);
+            }
             if (rep == 1) {
-                uint8_t* o = out + written * 3;
-                for (int32_t p = 0; p < count; ++p, o += 3) finishPixel(fin, result, p, srcCols[p], cy, o);
                 written += count;
                 continue;
             }
             for (int32_t p = 0; p < count; ++p) {
-                uint8_t bgr[3];
-                finishPixel(fin, result, p, srcCols[p], cy, bgr);
+                const uint8_t* bgr = pixels + p * 3;
                 const int64_t copies = std::min<int64_t>(rep, cols - written);
                 for (int64_t r = 0; r < copies; ++r, ++written) {
                     out[written * 3 + 0] = bgr[0];
