@@ -6,25 +6,25 @@ namespace cvl {
 
 namespace {
 
-BatchInts firstLane(uint32_t v) {
-    BatchInts l = {};
-    l[0] = static_cast<int32_t>(v);
+IntLanes firstLane(uint32_t v) {
+    IntLanes l = {};
+    l.v[0] = static_cast<int32_t>(v);
     return l;
 }
 
 }  // namespace
 
 void normalOntoFloatSingle(const SourcePixel& s, FloatPixel& dst) {
-    BatchFloats r = {}, g = {}, b = {}, a = {};
-    r[0] = dst.r;
-    g[0] = dst.g;
-    b[0] = dst.b;
-    a[0] = dst.a;
-    normalStageBatch(firstLane(s.r), firstLane(s.g), firstLane(s.b), firstLane(s.a), r, g, b, a);
-    dst = {r[0], g[0], b[0], a[0]};
+    Lanes d[4] = {};
+    d[0].v[0] = dst.r;
+    d[1].v[0] = dst.g;
+    d[2].v[0] = dst.b;
+    d[3].v[0] = dst.a;
+    normalStageBatch(firstLane(s.r), firstLane(s.g), firstLane(s.b), firstLane(s.a), d);
+    dst = {d[0].v[0], d[1].v[0], d[2].v[0], d[3].v[0]};
 }
 
-float batchColourOf(uint32_t c) { return batchColour(firstLane(c))[0]; }
-float batchAlphaOf(uint32_t a) { return batchAlpha(firstLane(a))[0]; }
+float batchColourOf(uint32_t c) { return batchColour(firstLane(c)).v[0]; }
+float batchAlphaOf(uint32_t a) { return batchAlpha(firstLane(a)).v[0]; }
 
 }  // namespace cvl

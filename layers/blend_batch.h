@@ -36,36 +36,40 @@ __attribute__((always_inline)) inline Lanes operator-(Lanes a, Lanes b) { return
 __attribute__((always_inline)) inline Lanes operator*(Lanes a, Lanes b) { return {a.v * b.v}; }
 __attribute__((always_inline)) inline Lanes operator-(double c, Lanes b) { return {static_cast<float>(c) - b.v}; }
 
+// Eight 32-bit integers (16-bit channel values).
+struct IntLanes {
+    BatchInts v;
+};
+
 // colour / 65280 and alpha / 65535 of 16-bit values: the single-precision
 // quotient, the same value as normColour / normAlpha give.
-__attribute__((always_inline)) inline BatchFloats batchColour(BatchInts c) {
-    return __builtin_convertvector(c, BatchFloats) / 65280.0f;
+__attribute__((always_inline)) inline Lanes batchColour(IntLanes c) {
+    return {__builtin_convertvector(c.v, BatchFloats) / 65280.0f};
 }
-__attribute__((always_inline)) inline BatchFloats batchAlpha(BatchInts a) {
-    return __builtin_convertvector(a, BatchFloats) / 65535.0f;
+__attribute__((always_inline)) inline Lanes batchAlpha(IntLanes a) {
+    return {__builtin_convertvector(a.v, BatchFloats) / 65535.0f};
 }
 
 // limitUnit on every lane: NaN and values below 0 become 0, above 1 become 1.
-__attribute__((always_inline)) inline BatchFloats batchLimitUnit(BatchFloats v) {
+__attribute__((always_inline)) inline Lanes batchLimitUnit(Lanes l) {
     const BatchFloats zero = {}, one = zero + 1.0f;
-    v = v > zero ? v : zero;
-    return v > one ? one : v;
+    const BatchFloats v = l.v > zero ? l.v : zero;
+    return {v > one ? one : v};
 }
 
 // The Normal colour stage of eight source pixels (16-bit colour r, g, b and
 // alpha a after its alpha stage and opacity) onto eight composite pixels
-// (non-premultiplied colour dr, dg, db and alpha da, all 0..1).
-__attribute__((always_inline)) inline void normalStageBatch(BatchInts r, BatchInts g, BatchInts b, BatchInts a,
-                                                            BatchFloats& dr, BatchFloats& dg, BatchFloats& db,
-                                                            BatchFloats& da) {
-    const Lanes sa{batchAlpha(a)}, dA{da};
-    const Lanes S[3] = {{batchColour(r) * sa.v}, {batchColour(g) * sa.v}, {batchColour(b) * sa.v}};
-    const Lanes D[3] = {{dr * da}, {dg * da}, {db * da}};
-    const BatchFloats ao = batchLimitUnit(defaultAlphaOf<Lanes>(sa, dA).v);
-    dr = batchLimitUnit(normalRow<Lanes>(S[0], D[0], sa, dA).v / ao);
-    dg = batchLimitUnit(normalRow<Lanes>(S[1], D[1], sa, dA).v / ao);
-    db = batchLimitUnit(normalRow<Lanes>(S[2], D[2], sa, dA).v / ao);
-    da = ao;
+// (non-premultiplied colour d[0..2] and alpha d[3], all 0..1).
+__attribute__((always_inline)) inline void normalStageBatch(IntLanes r, IntLanes g, IntLanes b, IntLanes a,
+                                                            Lanes d[4]) {
+    const Lanes sa = batchAlpha(a), da = d[3];
+    const Lanes S[3] = {batchColour(r) * sa, batchColour(g) * sa, batchColour(b) * sa};
+    const Lanes ao = batchLimitUnit(defaultAlphaOf<Lanes>(sa, da));
+    for (int c = 0; c < 3; ++c) {
+        const Lanes X = normalRow<Lanes>(S[c], d[c] * da, sa, da);
+        d[c] = batchLimitUnit({X.v / ao.v});
+    }
+    d[3] = ao;
 }
 
 // The same stage for one pixel (the first lane of the batch).

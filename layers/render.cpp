@@ -266,16 +266,16 @@ __attribute__((target_clones("avx2", "default"))) void compositeNormalRun(Compos
         const BatchInts blends = visible & ~clear & ~opaque;
         const BatchInts takes = visible & ~blends;
         if (anyLane(blends)) {
-            BatchFloats blended[4] = {d[0], d[1], d[2], d[3]};
-            normalStageBatch(s.r, s.g, s.b, a, blended[0], blended[1], blended[2], blended[3]);
-            for (int c = 0; c < 4; ++c) d[c] = blends ? blended[c] : d[c];
+            Lanes blended[4] = {{d[0]}, {d[1]}, {d[2]}, {d[3]}};
+            normalStageBatch({s.r}, {s.g}, {s.b}, {a}, blended);
+            for (int c = 0; c < 4; ++c) d[c] = blends ? blended[c].v : d[c];
         }
         if (anyLane(takes)) {
             // The source as it is onto a transparent composite, with alpha
             // 0xFFFF (exactly 1) where it is opaque.
             const BatchInts taken[4] = {s.r, s.g, s.b, opaque ? zero + 0xFFFF : a};
-            const BatchFloats takenF[4] = {batchColour(s.r), batchColour(s.g), batchColour(s.b),
-                                           opaque ? zeroF + 1.0f : batchAlpha(a)};
+            const BatchFloats takenF[4] = {batchColour({s.r}).v, batchColour({s.g}).v, batchColour({s.b}).v,
+                                           opaque ? zeroF + 1.0f : batchAlpha({a}).v};
             for (int c = 0; c < 4; ++c) {
                 d[c] = takes ? takenF[c] : d[c];
                 storeLanes(cp.i[c] + p, takes ? taken[c] : lanesAt<BatchInts>(cp.i[c] + p));
@@ -292,13 +292,13 @@ __attribute__((target_clones("avx2", "default"))) void compositeNormalRun(Compos
 __attribute__((target_clones("avx2", "default"))) void compositeBackground(Composite& cp, int32_t n,
                                                                            const uint16_t* src, int32_t a) {
     const BatchInts alpha = BatchInts{} + a;
-    const BatchFloats alphaF = batchAlpha(alpha);
+    const BatchFloats alphaF = batchAlpha({alpha}).v;
     forEachBlock(src, n, [&](int32_t p, const Words& w) {
         const Block s = split(w);
         const BatchInts v[3] = {s.r, s.g, s.b};
         for (int c = 0; c < 3; ++c) {
             storeLanes(cp.i[c] + p, v[c]);
-            storeLanes(cp.f[c] + p, batchColour(v[c]));
+            storeLanes(cp.f[c] + p, batchColour({v[c]}).v);
         }
         storeLanes(cp.i[3] + p, alpha);
         storeLanes(cp.f[3] + p, alphaF);

@@ -1,9 +1,13 @@
 // The view renderer: the three regimes, clamping, the visible list, the paint
 // position, the composite against the merge, tracing, checkerboard and overlay.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
 
+#include "layers/blend.h"
+#include "layers/blend_batch.h"
 #include "layers/blend_names.h"
 #include "support.h"
 
@@ -342,6 +346,137 @@ TEST_F(Render, NormalFastPathMatchesTheSharedBlend) {
     for (int l = 2; l <= 5; ++l) CVL_SetLayerOptions(l, 1, 0, 100, "Alpha Normal");
     const auto shared = render(0, 0, W, H, W, H);
     EXPECT_EQ(normal, shared);
+}
+
+// The renderer's three regimes, each over a rectangle whose width is no
+// multiple of the eight-pixel batch.
+struct RegimeCase {
+    int n;
+    float f;
+    int x, y, w, h;
+};
+const RegimeCase kRegimes[] = {{1, 1.0f, 3, 1, 45, 30}, {1, 1.5f, 5, 2, 83, 37}, {0, 0.5f, 7, 3, 21, 9},
+                               {3, 1.0f, 2, 4, 29, 11}};
+
+// The same comparison as above in every regime, with the background opaque.
+TEST_F(Render, NormalFastPathMatchesTheSharedBlendInEveryRegime) {
+    for (int l = 2; l <= 4; ++l) {
+        addLayer(l, "Normal", l == 3 ? 60 : 100);
+        fill(l, [l](int x, int y, uint16_t* p) {
+            const int k = (y * 96 + x) * (l + 5);
+            p[0] = uint16_t((k * 41) % 65281), p[1] = uint16_t((k * 97 + 13) % 65281);
+            p[2] = uint16_t((k * 59 + 7) % 65281), p[3] = uint16_t(0x0001 + (k * 389) % 0xFEFF);
+        });
+    }
+    for (const RegimeCase& r : kRegimes) {
+        CVL_SetScale(r.n, r.f);
+        for (int l = 2; l <= 4; ++l) CVL_SetLayerOptions(l, 1, 0, l == 3 ? 60 : 100, "Normal");
+        const auto normal = render(r.x, r.y, r.w, r.h, W * 3, H * 3);
+        for (int l = 2; l <= 4; ++l) CVL_SetLayerOptions(l, 1, 0, l == 3 ? 60 : 100, "Alpha Normal");
+        const auto shared = render(r.x, r.y, r.w, r.h, W * 3, H * 3);
+        EXPECT_GT(written(normal), 0) << r.n << "," << r.f;
+        EXPECT_EQ(normal, shared) << r.n << "," << r.f;
+    }
+}
+
+// A layer of ordinary mode that is transparent except for a few scattered
+// opaque pixels: where it is transparent the view is the one without it, and
+// its opaque pixels show as they are, in every regime.
+TEST_F(Render, TransparentRunsOfALayerLeaveTheViewAsWithoutIt) {
+    addLayer(2);
+    fill(2, [](int x, int y, uint16_t* p) {
+        p[0] = uint16_t(x * 600), p[1] = uint16_t(y * 1500), p[2] = 0x7700, p[3] = uint16_t(0x2000 + x * 500);
+    });
+    for (const char* mode : {"Normal", "Multiply"}) {
+        addLayer(3, mode);
+        auto sparse = [](int x, int y) { return (x * 7 + y * 3) % 29 == 0; };
+        fill(3, [&](int x, int y, uint16_t* p) {
+            p[0] = 0x1100, p[1] = 0xEE00, p[2] = 0x5500;
+            p[3] = sparse(x, y) ? 0xFFFF : 0;
+        });
+        for (const RegimeCase& r : kRegimes) {
+            CVL_SetScale(r.n, r.f);
+            slot(3).visible = 1;
+            const auto with = render(r.x, r.y, r.w, r.h, W * 3, H * 3);
+            slot(3).visible = 0;
+            const auto without = render(r.x, r.y, r.w, r.h, W * 3, H * 3);
+            // Canvas pixel of output pixel (i, j) at 1:1 and magnified; the
+            // stepped cases compare only pixels whose layer pixel is known
+            // transparent in a whole 3 x 3 neighbourhood.
+            int differing = 0, shown = 0;
+            for (int j = 0; j < H * 3; ++j)
+                for (int i = 0; i < W * 3; ++i) {
+                    const uint8_t* a = at(with, i, j);
+                    const uint8_t* b = at(without, i, j);
+                    if (a[0] == kUntouched && a[1] == kUntouched) continue;
+                    const bool same = std::memcmp(a, b, 3) == 0;
+                    if (r.f == float(r.n) || r.n > 1) {
+                        const int cx = r.x + i / std::max(r.n, 1), cy = r.y + j / std::max(r.n, 1);
+                        if (sparse(cx, cy)) {
+                            ++shown;
+                            if (std::string(mode) == "Normal") {
+                                EXPECT_EQ(a[0], 0x55) << i << "," << j;
+                                EXPECT_EQ(a[1], 0xEE) << i << "," << j;
+                                EXPECT_EQ(a[2], 0x11) << i << "," << j;
+                            }
+                        } else {
+                            differing += same ? 0 : 1;
+                        }
+                    } else if (!same) {
+                        ++shown;
+                    }
+                }
+            EXPECT_EQ(differing, 0) << mode << " " << r.n << "," << r.f;
+            EXPECT_GT(shown, 0) << mode << " " << r.n << "," << r.f;
+        }
+    }
+}
+
+// Tracing and the overlay take the per-pixel finish, the plain view the
+// batched one: a fully selected overlay at 1:1 leaves every pixel as it is,
+// checkerboard included, from a start that is on no square or batch boundary.
+TEST_F(Render, PlainFinishMatchesThePerPixelFinish) {
+    addLayer(2);
+    fill(2, [](int x, int y, uint16_t* p) {
+        p[0] = uint16_t(x * 681), p[1] = uint16_t(y * 1601), p[2] = uint16_t((x + y) * 499);
+        p[3] = uint16_t((x * 211 + y * 977) % 0x10000);
+    });
+    CVL_SetLayerOptions(1, 1, 0, 40, "Normal");
+    CVL_SetTransCheckerColor(0x3456, 0xC789);
+    const auto plain = render(5, 3, 77, 33, W, H);
+    MaskState& m = engine().mask;
+    std::fill(m.maskPlane, m.maskPlane + W * H, uint16_t{0xFFFF});
+    m.maskDisplay = 1;
+    m.maskEnabled = 1;
+    const auto overlaid = render(5, 3, 77, 33, W, H);
+    EXPECT_EQ(written(plain), 77 * 33);
+    EXPECT_EQ(plain, overlaid);
+}
+
+// The batch normalises like the tables of the blend, for every 16-bit value;
+// the one-pixel form of the Normal stage is the blend's Normal rule within a
+// unit of the 16-bit result.
+TEST(RenderBatch, NormalisesLikeTheTablesAndBlendsLikeTheNormalRule) {
+    const NormTables& t = normTables();
+    int colourMismatch = 0, alphaMismatch = 0;
+    for (uint32_t v = 0; v < 65536; ++v) {
+        colourMismatch += batchColourOf(v) == t.colour[v] ? 0 : 1;
+        alphaMismatch += batchAlphaOf(v) == t.alpha[v] ? 0 : 1;
+    }
+    EXPECT_EQ(colourMismatch, 0);
+    EXPECT_EQ(alphaMismatch, 0);
+    for (uint32_t k = 1; k < 4000; ++k) {
+        const SourcePixel s{(k * 977) % 65281, (k * 331) % 65281, (k * 7919) % 65281, 1 + (k * 613) % 65279};
+        const FloatPixel d0{float((k * 13) % 256) / 255.0f, float((k * 29) % 256) / 255.0f,
+                            float((k * 71) % 256) / 255.0f, float(1 + (k * 37) % 255) / 256.0f};
+        FloatPixel single = d0, shared = d0;
+        normalOntoFloatSingle(s, single);
+        blendOntoFloat(0, s, shared);
+        EXPECT_NEAR(single.a * 65535.0, shared.a * 65535.0, 1.0) << k;
+        EXPECT_NEAR(single.r * 65280.0, shared.r * 65280.0, 1.0) << k;
+        EXPECT_NEAR(single.g * 65280.0, shared.g * 65280.0, 1.0) << k;
+        EXPECT_NEAR(single.b * 65280.0, shared.b * 65280.0, 1.0) << k;
+    }
 }
 
 // Every code, one layer over the opaque white background: the 1:1 render and
