@@ -2,11 +2,18 @@
 //
 // Every output row is composited in chunks of canvas pixels: for a chunk the
 // visible layers are walked bottom to top (the layer loop outside, the pixel
-// loop inside, so each layer's row is read in one sweep), the composite of
-// each pixel held in single-precision floats with 16-bit copies. The finished
-// pixels then get the tracing average, the checkerboard and the selection
-// overlay, and are written as blue, green, red, once each (1:1 and stepped)
-// or n times (magnified by n). All working memory lives on the stack.
+// loop inside, so each layer's row is read in one sweep; per pixel the order
+// of the layers is the same), the composite of each pixel held in
+// single-precision floats with 16-bit copies, one array per channel. The
+// common entries (the opaque background, plain "Normal" layers) run eight
+// pixels at a time through the batched Normal stage of blend_batch.h, built
+// for AVX2 and for plain SSE2 and chosen when the library loads; eight
+// transparent pixels of an ordinary mode cost one test. Every other entry
+// runs the per-pixel steps, where the codes that blend like "Normal" use the
+// one-pixel form of the same stage. The finished pixels then get the tracing
+// average, the checkerboard and the selection overlay, and are written as
+// blue, green, red, once each (1:1 and stepped) or n times (magnified by n).
+// All working memory lives on the stack.
 #include "layers/render.h"
 
 #include <algorithm>
@@ -353,7 +360,9 @@ void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int
             for (int32_t p = 0; p < n; ++p) std::memcpy(gathered + p * 4, row + int64_t{cols[p]} * 4, 8);
             src = gathered;
         }
-        const bool plain = !en.paintHere && !en.maskAbove;
+        // The batched loops take opacities 0..256 and above; a negative one
+        // goes through the per-pixel steps.
+        const bool plain = !en.paintHere && !en.maskAbove && en.opacity >= 0;
         if (k == 0 && en.forceOpaque) {
             if (plain && en.mode <= 31) {
                 // A zero mode leaves the composite transparent black, as it already is.
@@ -539,7 +548,9 @@ void renderRows(uint8_t* view, int64_t stride, int32_t x, int32_t y, int32_t w, 
                                  ? steps.take()
                                  : static_cast<int32_t>(std::min<int64_t>(x + first + p, c.canvasWidth - 1));
             for (int32_t p = count; p < roundToLanes(count); ++p) srcCols[p] = srcCols[count - 1];
-            compositeChunk(cp, count, list, srcCols, regime != Regime::Stepped, cy, e, result);
+            // 1:1 and magnified read each layer's row straight; stepped gathers.
+            const bool contiguous = regime != Regime::Stepped && srcCols[count - 1] == srcCols[0] + count - 1;
+            compositeChunk(cp, count, list, srcCols, contiguous, cy, e, result);
             uint8_t* o = rep == 1 ? out + written * 3 : pixels;
             if (plainFinish) {
                 finishPlainChunk(fin, result, count, srcCols, cy, o);
