@@ -350,7 +350,13 @@ __attribute__((target_clones("avx2", "default"))) void resolveChunk(const Compos
 void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int32_t* cols, bool contiguous,
                     int32_t cy, const EngineState& e, int32_t out[4][kChunk]) {
     const NormTables& nt = normTables();
-    clearComposite(cp, n);
+    // The composite starts transparent black; an opaque background below
+    // everything replaces all of it first.
+    auto takesAll = [&](const Entry& en) {
+        return en.forceOpaque && !en.paintHere && !en.maskAbove && en.opacity >= 0 && en.mode <= 31 &&
+               !isZeroMode(en.mode);
+    };
+    if (list.count == 0 || !takesAll(list.entries[0])) clearComposite(cp, n);
     uint16_t gathered[kChunk * 4];
     for (int32_t k = 0; k < list.count; ++k) {
         const Entry& en = list.entries[k];
@@ -364,12 +370,12 @@ void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int
         // goes through the per-pixel steps.
         const bool plain = !en.paintHere && !en.maskAbove && en.opacity >= 0;
         if (k == 0 && en.forceOpaque) {
-            if (plain && en.mode <= 31) {
-                // A zero mode leaves the composite transparent black, as it already is.
-                if (!isZeroMode(en.mode)) compositeBackground(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
-            } else {
+            if (takesAll(en)) {
+                compositeBackground(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
+            } else if (!(plain && en.mode <= 31)) {
                 for (int32_t p = 0; p < n; ++p) compositeGeneral(cp, p, nt, list, k, cols[p], cy, e);
             }
+            // else a zero mode: the composite stays transparent black.
         } else if (plain && en.mode == 0) {
             compositeNormalRun(cp, n, src, en.opacity);
         } else {
