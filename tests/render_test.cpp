@@ -328,9 +328,10 @@ TEST_F(Render, SelectionOverlayTintsUnselectedPixels) {
     EXPECT_EQ(at(v, 20, 3)[0], 0xFF);
 }
 
-// "Normal" runs through the inlined blend of its rule; "Alpha Normal" (no
-// alpha stage, the same colour rule) through the table. Below the opaque
-// shortcut and above alpha 0 both must give the same view.
+// "Normal" runs through the batched loop, eight pixels at a time; "Alpha
+// Normal" (no alpha stage, the same colour rule) through the per-pixel steps
+// and the rule looked up in the table. Below the opaque shortcut and above
+// alpha 0 both must give the same view.
 TEST_F(Render, NormalFastPathMatchesTheSharedBlend) {
     for (int l = 2; l <= 5; ++l) {
         addLayer(l);
