@@ -174,8 +174,8 @@ int32_t mixBlendBuffer(int32_t x, int32_t y, const uint16_t* src, int32_t p) {
     const uint32_t iw = 65536 - w;
     const int32_t W = e.core.canvasWidth, bstride = e.core.brushRowStride;
     const int32_t mode = s.mixMode;
-    // Shared among threads above 36 rows, at least sixteen rows a thread.
-    const int32_t threads = std::max(2, std::min(omp_get_max_threads(), (g.bottom - g.top + 1) / 16));
+    // Shared among threads above 36 rows, at least eight rows a thread.
+    const int32_t threads = std::max(2, std::min(omp_get_max_threads(), (g.bottom - g.top + 1) / 8));
 #pragma omp parallel for schedule(static) if (g.bottom - g.top > 35) num_threads(threads)
     for (int32_t Y = g.top; Y <= g.bottom; ++Y)
         for (int32_t X = g.left; X <= g.right; ++X) {

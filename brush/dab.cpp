@@ -441,10 +441,10 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
         std::vector<RowCursors> cursors(static_cast<size_t>(rows));
         if (colourVary || lumVary)
             for (auto& rc : cursors) drawCursors(rc);
-        // At least sixteen rows a thread: more threads than that cost more to
+        // At least eight rows a thread: more threads than that cost more to
         // start and join than they save on one dab, and every thread a busy
         // machine does not run at once holds up the whole dab.
-        const int32_t threads = std::max(2, std::min(omp_get_max_threads(), rows / 16));
+        const int32_t threads = std::max(2, std::min(omp_get_max_threads(), rows / 8));
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int32_t i = 0; i < rows; ++i) row(d, d.top + i, cursors[static_cast<size_t>(i)]);
     }
