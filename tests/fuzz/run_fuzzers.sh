@@ -4,7 +4,7 @@
 #   tests/fuzz/run_fuzzers.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-fuzz}
+build=$(realpath -m "${1:-$root/build-fuzz}")
 seconds=${2:-4}
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ not installed, skipped" >&2
