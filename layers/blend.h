@@ -10,8 +10,9 @@
 //     from the opacity step on, for loops that run their own pre-steps and
 //     alpha stage (the layer merge decides `zeroMode` once per call).
 //   * `blendOntoFloat(code, s, dst)` (or inline `blendOntoFloatWith<ruleNormal>`)
-//     is the colour stage onto a floating-point
-//     composite (the view renderer): the source is the 16-bit pixel after its
+//     is the colour stage onto a floating-point composite (the view renderer,
+//     whose eight-pixel Normal loop runs the same `normalRow` rule through
+//     layers/blend_batch.h in single precision): the source is the 16-bit pixel after its
 //     alpha stage and opacity (colour / 65280, alpha / 65535); `dst` holds a
 //     non-premultiplied colour 0..1 and an alpha 0..1. The new alpha is limited
 //     to 0..1 and each channel to the rule's premultiplied result divided by
