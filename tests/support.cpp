@@ -51,6 +51,8 @@ void freshEngine() {
     cvl::release(e.core.randomTableB.bytes);
     cvl::release(e.history.undoRecords[0].pixels);
     cvl::release(e.history.undoRecords[0].mask);
+    cvl::release(e.brush.settings.pixLumVaryTable.bytes);
+    cvl::release(e.brush.settings.pixColorVaryTable.bytes);
     e = cvl::EngineState{};
     e.core.hiddenWindow = hidden;
     e.core.moduleInstance = instance;
