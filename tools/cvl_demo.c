@@ -160,8 +160,9 @@ static int paint(Demo *d, const char *out) {
         const char *mode;
         int opacity;
     } layers[] = {{"Normal", 100}, {"Normal", 100}, {"Multiply", 100}, {"Screen", 85},
-                  {"Hard Light", 100}, {"Alpha Shader", 100}, {"Normal", 90}};
-    for (slot = 1; slot <= 7; ++slot) {
+                  {"Hard Light", 100}, {"Alpha Shader", 100}, {"Normal", 90},
+                  {"Alpha Smooth Lum4 Chrome", 100}};
+    for (slot = 1; slot <= 8; ++slot) {
         if (!CVL_CreateLayer(slot, W, H)) return cvl_fail("demo: creating layers");
         CVL_SetLayerOptions(slot, 1, 0, layers[slot - 1].opacity, layers[slot - 1].mode);
     }
@@ -237,6 +238,14 @@ static int paint(Demo *d, const char *out) {
         paintStroke(d, 6, &soft, p, W / 90.0);
     }
 
+    /* Layer 8 ("Alpha Smooth Lum4 Chrome"): soft grey alpha turned into a metal relief. */
+    tool(W / 16, 255, 0, 0, 0, 0, 0, 0, NULL);
+    soft.r = 128, soft.g = 128, soft.b = 128;
+    {
+        int p[6] = {W / 20, H * 14 / 15, W / 5, H * 5 / 6, W * 2 / 5, H * 14 / 15};
+        paintStroke(d, 8, &soft, p, W / 90.0);
+    }
+
     /* Layer 7: a magenta stroke limited by a round selection. */
     mx = W * 3 / 4, my = H * 3 / 4, mr = H / 6;
     maskImage = malloc((size_t)W * H * 3);
@@ -267,7 +276,7 @@ static int paint(Demo *d, const char *out) {
         return cvl_fail("demo: rendering the reduced view");
     progress(d);
 
-    printf("%s: %d x %d, 7 layers\n%s: 4x view\n%s: 1/4 view\n", out, W, H, zoomPath, smallPath);
+    printf("%s: %d x %d, 8 layers\n%s: 4x view\n%s: 1/4 view\n", out, W, H, zoomPath, smallPath);
     /* Where the features are, for whoever checks the picture. */
     printf("feature grit %d %d %d %d\n", W / 3, H * 2 / 3, W / 12, H / 16);
     {
@@ -281,7 +290,7 @@ static int paint(Demo *d, const char *out) {
 }
 
 int cvl_demo(int argc, char **argv) {
-    Demo d = {960, 640, 11, 0};
+    Demo d = {960, 640, 12, 0};
     const char *out = "demo.png";
     int i, rc;
     for (i = 0; i < argc; ++i) {
