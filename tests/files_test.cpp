@@ -12,11 +12,16 @@
 
 #include <tiffio.h>
 
-#include "support.h"
+#include "file_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using cvltest::Bytes;
+using cvltest::maxDiff;
+using cvltest::newRGBA;
+using cvltest::readFile;
+using cvltest::toRGBA;
+using cvltest::writeFile;
 
 // A small picture with few colours, so even the GIF path is exact.
 Bytes pattern(int w, int h, int channels, bool alpha = false) {
@@ -32,57 +37,12 @@ Bytes pattern(int w, int h, int channels, bool alpha = false) {
     return b;
 }
 
-Bytes toRGBA(const Bytes& rgb) {
-    Bytes out(rgb.size() / 3 * 4);
-    for (size_t i = 0; i < rgb.size() / 3; ++i) {
-        std::memcpy(&out[i * 4], &rgb[i * 3], 3);
-        out[i * 4 + 3] = 255;
-    }
-    return out;
-}
-
-Bytes readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-void writeFile(const std::string& path, const Bytes& data) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
 long fileSize(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
-Bytes newRGBA() {
-    Bytes b(size_t(CVL_GetNewRGBAWidth()) * CVL_GetNewRGBAHeight() * 4);
-    CVL_GetNewRGBA32(b.data());
-    return b;
-}
-
-int maxDiff(const Bytes& a, const Bytes& b) {
-    if (a.size() != b.size()) return 1000;
-    int m = 0;
-    for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
-    return m;
-}
-
-class Files : public cvltest::Canvas {
-protected:
-    void SetUp() override {
-        cvltest::Canvas::SetUp();
-        char tmpl[] = "/tmp/cvl_files_XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void TearDown() override {
-        CVL_DeleteNewRGBA();
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cleanup";
-        cvltest::Canvas::TearDown();
-    }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    std::string dir;
-};
+class Files : public cvltest::FileCanvas {};
 
 TEST_F(Files, NewRGBAAccessors) {
     EXPECT_EQ(CVL_GetNewRGBA24(nullptr), 0);

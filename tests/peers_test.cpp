@@ -2,7 +2,6 @@
 // convert and Python's Pillow read what the engine writes, the engine reads
 // what they write, LibreOffice opens the enhanced metafile, and Python's zlib
 // inflates a packed layer. Each tool's absence skips its checks.
-#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "file_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using cvltest::Bytes;
+using cvltest::maxDiff;
+using cvltest::toRGBA;
+using cvltest::writeFile;
 
 const char* const kConvert = "/usr/bin/convert";
 const char* const kPython = "/usr/bin/python3";
@@ -33,14 +35,6 @@ Bytes pattern(int channels, bool alpha) {
             if (channels == 4) p[3] = alpha ? uint8_t(255 - (x * 30 + y * 5)) : 255;
         }
     return b;
-}
-Bytes toRGBA(const Bytes& rgb) {
-    Bytes out(rgb.size() / 3 * 4);
-    for (size_t i = 0; i < rgb.size() / 3; ++i) {
-        std::memcpy(&out[i * 4], &rgb[i * 3], 3);
-        out[i * 4 + 3] = 255;
-    }
-    return out;
 }
 
 Bytes run(const std::string& cmd) {
@@ -68,37 +62,9 @@ Bytes pillowPixels(const std::string& path) {
                path + "'");
 }
 
-void writeFile(const std::string& path, const Bytes& data) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
-
-int maxDiff(const Bytes& a, const Bytes& b) {
-    if (a.size() != b.size()) return 1000;
-    int m = 0;
-    for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
-    return m;
-}
-
-class Peers : public cvltest::Canvas {
+class Peers : public cvltest::FileCanvas {
 protected:
-    void SetUp() override {
-        cvltest::Canvas::SetUp();
-        char tmpl[] = "/tmp/cvl_peers_XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void TearDown() override {
-        CVL_DeleteNewRGBA();
-        if (std::system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE() << "cleanup";
-        cvltest::Canvas::TearDown();
-    }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    Bytes newRGBA() {
-        Bytes b(size_t(CVL_GetNewRGBAWidth()) * CVL_GetNewRGBAHeight() * 4);
-        CVL_GetNewRGBA32(b.data());
-        return b;
-    }
-    std::string dir;
+    static cvltest::Bytes newRGBA() { return cvltest::newRGBA(); }
 };
 
 struct Written {
