@@ -9,11 +9,11 @@ int32_t createTexture(int32_t layer) {
     return guarded("CreateTexture Excpt", int32_t{0}, [&]() -> int32_t {
         EngineState& e = engine();
         const CoreState& c = e.core;
-        // An empty slot or an index outside the table gives no texture and
-        // leaves an existing one as it was.
+        // An empty slot, a slot smaller than the canvas or an index outside
+        // the table gives no texture and leaves an existing one as it was.
         if (!validSlot(layer)) return 0;
         const LayerSlot& slot = e.layers.layers[layer];
-        if (!slot.pixels || slot.width != c.canvasWidth || slot.height != c.canvasHeight) return 0;
+        if (!slot.pixels || slot.width < c.canvasWidth || slot.height < c.canvasHeight) return 0;
         const int64_t n = static_cast<int64_t>(c.canvasWidth) * c.canvasHeight;
         if (!e.brush.textureMap) {
             e.brush.textureMap = newCharUndoReduce(n);

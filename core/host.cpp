@@ -72,7 +72,8 @@ CVL_EXPORT int32_t CVL_IsDisplayChanged(void) {
 }
 
 CVL_EXPORT float CVL_Floor(float x) {
-    return x < 0 ? std::trunc(x - 1.0f) : std::trunc(x);
+    // The result is a whole number, so a negative zero comes back as 0.
+    return (x < 0 ? std::trunc(x - 1.0f) : std::trunc(x)) + 0.0f;
 }
 
 namespace {
