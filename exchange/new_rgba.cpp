@@ -10,13 +10,15 @@
 namespace cvl {
 
 uint8_t* makeNewRGBA(int32_t width, int32_t height) {
-    ExchangeState& x = engine().exchange;
-    deleteNewRGBA();
-    x.newRGBAWidth = width;
-    x.newRGBAHeight = height;
-    if (width < 1 || height < 1) return nullptr;
-    x.newRGBAPixels = newCharUndoReduce(int64_t{width} * height * 4);
-    return x.newRGBAPixels;
+    return guarded("CreateNewRGBA Excpt", static_cast<uint8_t*>(nullptr), [&] {
+        ExchangeState& x = engine().exchange;
+        deleteNewRGBA();
+        x.newRGBAWidth = width;
+        x.newRGBAHeight = height;
+        if (width < 1 || height < 1) return static_cast<uint8_t*>(nullptr);
+        x.newRGBAPixels = newCharUndoReduce(int64_t{width} * height * 4);
+        return x.newRGBAPixels;
+    });
 }
 
 void adoptNewRGBA(uint8_t* block, int32_t width, int32_t height) {
