@@ -94,14 +94,15 @@ void clearBlendBuffer() {
 void fillBlendBuffer(int32_t high, int32_t low) {
     uint16_t* px = currentBlendPixels();
     const int64_t mb = engine().core.maxBrushSize;
-    if (px) std::fill(px, px + mb * mb, static_cast<uint16_t>(static_cast<uint32_t>(high * 256 + low) & 0xFFFFu));
+    const uint32_t v = (static_cast<uint32_t>(high) * 256u + static_cast<uint32_t>(low)) & 0xFFFFu;
+    if (px) std::fill(px, px + mb * mb, static_cast<uint16_t>(v));
 }
 
 void filterBlendBuffer(int32_t kind, int32_t level) {
     uint16_t* px = currentBlendPixels();
     if (!px) return;
     const int32_t n = tipSize(), stride = engine().core.brushRowStride;
-    const uint32_t t = static_cast<uint32_t>(level * 655.35);
+    const int64_t t = static_cast<int64_t>(level * 655.35);
     for (int32_t r = 0; r < n; ++r)
         for (int32_t c = 0; c < n; ++c) {
             uint16_t* p = px + static_cast<int64_t>(r) * stride + c * 4;
@@ -126,7 +127,8 @@ int32_t copyBlendBuffer(int32_t x, int32_t y, const uint16_t* src, int32_t k, in
     const RGBA64 bc = s.brushColor;
     const int64_t P[4] = {int64_t{k} * bc.r, int64_t{k} * bc.g, int64_t{k} * bc.b, int64_t{k} * bc.a};
     const int64_t inv = 256 - k;
-    const uint16_t emptyAlpha = static_cast<uint16_t>(static_cast<uint32_t>((flag & 0xFF) ? (256 - k) * 256 : k * 256));
+    const uint16_t emptyAlpha =
+        static_cast<uint16_t>(((flag & 0xFF) ? 256u - static_cast<uint32_t>(k) : static_cast<uint32_t>(k)) * 256u);
     const int32_t W = e.core.canvasWidth, bstride = e.core.brushRowStride;
     for (int32_t Y = g.top; Y <= g.bottom; ++Y)
         for (int32_t X = g.left; X <= g.right; ++X) {

@@ -47,15 +47,17 @@ uint32_t overlay(uint32_t d, uint32_t c) {
 uint32_t hardLight(uint32_t d, uint32_t c) {
     return c < 32767 ? (d * c) >> 15 : kMax - (((kMax - d) * (kMax - c)) >> 15);
 }
+// The paint and backdrop levels and the result are held as 32-bit floats;
+// the arithmetic between them, and the scaling back, run in double.
 uint32_t softLight(uint32_t d, uint32_t c) {
-    const float cf = static_cast<float>(c * (1.0 / 65535.0));
-    const float df = static_cast<float>(d * (1.0 / 65535.0));
+    const double cf = static_cast<float>(c * (1.0 / 65535.0));
+    const double df = static_cast<float>(d * (1.0 / 65535.0));
     float f;
-    if (cf < 0.5f)
-        f = df * ((1 - 2 * cf) * df + 2 * cf);
+    if (cf < 0.5)
+        f = static_cast<float>(df * ((1 - 2 * cf) * df + 2 * cf));
     else
-        f = (2 * cf - 1) * std::sqrt(df) + 2 * df * (1 - cf);
-    return static_cast<uint32_t>(f * 65535.0f);
+        f = static_cast<float>((2 * cf - 1) * std::sqrt(df) + 2 * df * (1 - cf));
+    return static_cast<uint32_t>(static_cast<double>(f) * 65535.0);
 }
 uint32_t colourDodge(uint32_t d, uint32_t c) {
     if (c >= kMax) return kMax;

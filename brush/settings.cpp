@@ -16,6 +16,8 @@ namespace cvl {
 namespace {
 BrushSettings& bs() { return engine().brush.settings; }
 uint16_t to16(int32_t v) { return static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu); }
+// An 8-bit value times 256, kept to 16 bits (no overflow for any argument).
+uint16_t times256(int32_t v) { return static_cast<uint16_t>((static_cast<uint32_t>(v) * 256u) & 0xFFFFu); }
 }  // namespace
 
 int32_t tipSize() {
@@ -60,7 +62,7 @@ int32_t setTool(float shapeStrength, int32_t gritCellSize, int32_t gritCellThres
 }
 
 int32_t setColor(int32_t r, int32_t g, int32_t b) {
-    bs().brushColor = {to16(r * 256), to16(g * 256), to16(b * 256), 65535};
+    bs().brushColor = {times256(r), times256(g), times256(b), 65535};
     return r;
 }
 
@@ -72,7 +74,7 @@ int32_t setColor16(int32_t r, int32_t g, int32_t b) {
 int32_t setColorBanks(const int32_t rgb[12]) {
     BrushSettings& s = bs();
     for (int k = 0; k < 4; ++k) {
-        for (int c = 0; c < 3; ++c) s.colorBanks[c][k] = to16(rgb[k * 3 + c] * 256);
+        for (int c = 0; c < 3; ++c) s.colorBanks[c][k] = times256(rgb[k * 3 + c]);
         s.colorBanks[3][k] = 65535;
     }
     return rgb[0];
