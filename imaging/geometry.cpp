@@ -214,8 +214,10 @@ void resizePageLayers(int32_t newWidth, int32_t newHeight, const char* anchor, i
 int32_t cropLayers(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (!haveCanvas()) return 0;
     const CoreState& c = engine().core;
+    // A rectangle that does not lie inside the canvas crops no layer; the
+    // canvas is still marked as changed, as after every crop.
     if (left < 0 || top < 0 || right <= left || bottom <= top || right > c.canvasWidth || bottom > c.canvasHeight)
-        return 0;
+        return CVL_InvalidateDirtyUndoCanvas();
     const int32_t w = right - left, h = bottom - top;
     const int32_t rect[4] = {left, top, right, bottom};
     eachLayer(rgbaBytes(w, h), w, h, true, [&](int32_t, const uint8_t* old, uint8_t* neu) -> bool {

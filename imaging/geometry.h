@@ -22,7 +22,8 @@ void seamCarveLayers(int32_t newWidth, int32_t newHeight);
 void resizePageLayers(int32_t newWidth, int32_t newHeight, const char* anchor, int32_t red, int32_t green,
                       int32_t blue);
 // These four end with the history's whole-canvas invalidation and return its
-// result; 0 without doing anything for an unusable rectangle or no canvas.
+// result (an unusable crop rectangle crops nothing but still invalidates);
+// 0 without doing anything when there is no canvas.
 int32_t cropLayers(int32_t left, int32_t top, int32_t right, int32_t bottom);
 int32_t rotateLayers(bool left);
 int32_t flipLayers(bool horizontal);

@@ -160,7 +160,10 @@ TEST_F(Geometry, UnusableCropsDoNothing) {
     const auto before = pixelsOf(2);
     const int rects[][4] = {{3, 0, 3, 4}, {4, 0, 2, 4}, {0, 2, 6, 2}, {-1, 0, 6, 4}, {0, 0, 7, 4}, {0, 0, 6, 5}};
     for (const auto& r : rects) {
-        EXPECT_EQ(CVL_IPLCrop(r[0], r[1], r[2], r[3]), 0);
+        engine().history.strokeRight = 0;
+        // No layer is cropped, but the crop still ends by marking the whole canvas.
+        EXPECT_EQ(CVL_IPLCrop(r[0], r[1], r[2], r[3]), 1);
+        EXPECT_EQ(engine().history.strokeRight, W - 1);
         expectSize(2, 6, 4);
     }
     EXPECT_EQ(pixelsOf(2), before);
