@@ -353,7 +353,8 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
     // the dab does nothing.
     if (!target || !br.brushBuffer || (blendActive && !blend) || s.brushSize > tipSize()) return;
 
-    const int32_t scaled = std::clamp(s.scaledSize, 0, tipSize());
+    // The drawn size never runs past the tip or the sample table.
+    const int32_t scaled = std::clamp(s.scaledSize, 0, std::min(tipSize(), kSampleTableSize));
     Dab d{};
     d.s = &s;
     d.left = x - scaled / 2;
@@ -463,7 +464,8 @@ void drawDabGritMask(int32_t x, int32_t y) {
     const bool blendActive = s.blendStrength != 0 && !s.blendDisabledOnce;
     uint16_t* blend = br.currentBlendBuffer ? br.currentBlendBuffer->pixels : nullptr;
     if (!mask || !br.brushBuffer || (blendActive && !blend) || s.brushSize > tipSize()) return;
-    const int32_t scaled = std::clamp(s.scaledSize, 0, tipSize());
+    // The drawn size never runs past the tip or the sample table.
+    const int32_t scaled = std::clamp(s.scaledSize, 0, std::min(tipSize(), kSampleTableSize));
     const int32_t half = scaled / 2, tip = tipSize(), mb = c.maxBrushSize;
     int32_t left = x - half, top = y - half;
     const int32_t h = s.brushSize / 2;

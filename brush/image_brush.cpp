@@ -123,7 +123,9 @@ int32_t copyFromImageBrushArray(float position) {
     const BrushStrip& strip = b.brushStrip;
     if (!ib.pixels || !strip.pixels || strip.frameCount < 1) return 0;
     // A position at or past the end takes the last frame.
-    const int32_t n = std::clamp(static_cast<int32_t>(strip.frameCount * position), 0, strip.frameCount - 1);
+    // Limited before the truncation, so that no position converts out of range.
+    const float f = strip.frameCount * position;
+    const int32_t n = f >= static_cast<float>(strip.frameCount - 1) ? strip.frameCount - 1 : f > 0 ? static_cast<int32_t>(f) : 0;
     const int32_t rows = std::min(ib.height, strip.height);
     const int32_t cols = std::min<int64_t>(ib.width, int64_t{strip.width} - int64_t{n} * ib.width) > 0
                              ? static_cast<int32_t>(std::min<int64_t>(ib.width, int64_t{strip.width} - int64_t{n} * ib.width))
