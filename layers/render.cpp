@@ -488,9 +488,12 @@ private:
 enum class Regime { OneToOne, Stepped, Magnified };
 
 // Number of output columns or rows of the stepped regime: last - start + 1
-// with last = min(trunc(start + size / f - 1), start + viewSize - 1).
+// with last = min(trunc(start + size / f - 1), start + viewSize - 1), the
+// reach in single precision like f itself (a width of 12 at f = 1.2 reaches
+// 10 pixels, not the 9 that f's excess over 1.2 gives in double precision).
 int64_t steppedExtent(int32_t start, int32_t size, float f, int32_t viewSize) {
-    const double reach = std::trunc(static_cast<double>(start) + static_cast<double>(size) / f - 1.0);
+    const float reachF = static_cast<float>(start) + static_cast<float>(size) / f - 1.0f;
+    const double reach = std::trunc(static_cast<double>(reachF));
     const double cap = static_cast<double>(start) + viewSize - 1.0;
     const double last = std::min(reach, cap);
     if (!(last >= start)) return 0;
