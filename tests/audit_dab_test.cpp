@@ -2,10 +2,13 @@
 // weight of the tip, solid mode under the mask, erasing without a buffer, the
 // mask maker's one-shot flags, the largest drawn size, and the image brush's
 // fill, blends, turn values, frame choice and failed sizing.
+#include <omp.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "brush/image_brush.h"
 #include "support.h"
 #include "toolkit/effect_script.h"
 
@@ -167,6 +170,38 @@ TEST(AuditDabLarge, DrawnSizeStaysWithinTheSampleTable) {
     cvltest::freshEngine();
 }
 
+// A 40-row dab in a mode that draws a random number per pixel, with both
+// per-pixel variations: the same bytes on one thread and on four.
+std::vector<uint16_t> randomModeDab(int threads) {
+    omp_set_num_threads(threads);
+    cvltest::freshEngine();
+    CVL_CreateImage(nullptr, 48, 48, 44, 0);
+    CVL_CreateLayer(1, 48, 48);
+    CVL_CreateLayer(2, 48, 48);
+    CVL_SetLayer(2);
+    engine().core.randomSeed = 99;
+    CVL_SetSize(40);
+    CVL_SetAlpha(100);
+    CVL_SetDensity(256);
+    CVL_SetTool(0.7f, 0, 0, 0, 100, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
+    CVL_SetPixColorVary(30);
+    CVL_SetPixLumVary(40);
+    CVL_SetColorBanks(10, 20, 30, 200, 100, 50, 90, 90, 90, 250, 250, 0);
+    CVL_SetMixMode(253, 128);
+    CVL_DrawDabGrit(24, 24, 0x2000, 0x3000, 0x1000);
+    const uint16_t* p = engine().layers.layers[2].pixels;
+    std::vector<uint16_t> out(p, p + 48 * 48 * 4);
+    omp_set_num_threads(omp_get_num_procs());
+    cvltest::freshEngine();
+    return out;
+}
+
+TEST(AuditDabThreads, RandomModeDabIsIndependentOfThreads) {
+    const std::vector<uint16_t> one = randomModeDab(1);
+    EXPECT_EQ(randomModeDab(4), one);
+    EXPECT_NE(one[(24 * 48 + 24) * 4 + 3], 0);
+}
+
 class AuditImageBrush : public Canvas {
 protected:
     void SetUp() override {
@@ -204,15 +239,22 @@ protected:
     }
 };
 
-TEST_F(AuditImageBrush, FillIsTheColourEverywhere) {
+// Fill (255, 0, 0), and colouring when there is no picture yet (a white,
+// opaque square first): the colour everywhere.
+TEST_F(AuditImageBrush, FillAndColourWithoutAPictureAreTheColourEverywhere) {
+    auto every = [](V px) {
+        V v;
+        for (int i = 0; i < 36; ++i) v.insert(v.end(), px.begin(), px.end());
+        return v;
+    };
     CVL_FillImageBrush(255, 0, 0);
     ASSERT_EQ(ib().width, 6);
     ASSERT_EQ(ib().height, 6);
-    EXPECT_EQ(V(ib().pixels, ib().pixels + 6 * 6 * 4), ([] {
-                  V v;
-                  for (int i = 0; i < 36; ++i) v.insert(v.end(), {65535, 0, 0, 65535});
-                  return v;
-              }()));
+    EXPECT_EQ(V(ib().pixels, ib().pixels + 6 * 6 * 4), every({65535, 0, 0, 65535}));
+    releaseImageBrushBlocks();
+    CVL_ColorImageBrush(0, 128, 255);
+    ASSERT_EQ(ib().width, 6);
+    EXPECT_EQ(V(ib().pixels, ib().pixels + 6 * 6 * 4), every({0, 32896, 65535, 65535}));
 }
 
 // The effect is given 360 - angle: 0 and 360 leave the picture unturned, -45
