@@ -27,8 +27,8 @@ struct CoreState {
     int32_t brushRowStride = 0;
 
     // View transform defaults (meaning owned by the renderer and brush settings).
-    int32_t viewScale = 0;
-    float viewScaleF = 0.0f;
+    int32_t viewScale = 1;
+    float viewScaleF = 1.0f;
     int32_t viewOffsetX = 0, viewOffsetY = 0;
     int32_t viewWidth = 0, viewHeight = 0;
     int32_t aoiLeft = 0, aoiTop = 0, aoiRight = 0, aoiBottom = 0;
