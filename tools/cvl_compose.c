@@ -12,30 +12,30 @@ typedef struct {
     char path[4096];
     char mode[64];
     int opacity;
-} LayerSpec;
+} LayerEntry;
 
 /* Splits IMAGE[:MODE[:OPACITY]]; the mode may hold blanks ("Hard Light"). */
-static int parse_spec(const char *arg, LayerSpec *spec) {
+static int parse_entry(const char *arg, LayerEntry *entry) {
     const char *first = strchr(arg, ':');
     size_t n = first ? (size_t)(first - arg) : strlen(arg);
-    if (n == 0 || n >= sizeof spec->path) return 0;
-    memcpy(spec->path, arg, n);
-    spec->path[n] = 0;
-    strcpy(spec->mode, "Normal");
-    spec->opacity = 100;
+    if (n == 0 || n >= sizeof entry->path) return 0;
+    memcpy(entry->path, arg, n);
+    entry->path[n] = 0;
+    strcpy(entry->mode, "Normal");
+    entry->opacity = 100;
     if (first) {
         const char *second = strchr(first + 1, ':');
         size_t m = second ? (size_t)(second - first - 1) : strlen(first + 1);
-        if (m >= sizeof spec->mode) return 0;
+        if (m >= sizeof entry->mode) return 0;
         if (m > 0) {
-            memcpy(spec->mode, first + 1, m);
-            spec->mode[m] = 0;
+            memcpy(entry->mode, first + 1, m);
+            entry->mode[m] = 0;
         }
         if (second) {
             char *end;
             long v = strtol(second + 1, &end, 10);
             if (*end || end == second + 1 || v < 0 || v > 100) return 0;
-            spec->opacity = (int)v;
+            entry->opacity = (int)v;
         }
     }
     return 1;
@@ -52,7 +52,7 @@ static void help(void) {
 }
 
 int cvl_compose(int argc, char **argv) {
-    static LayerSpec specs[MAX_IMAGES];
+    static LayerEntry entries[MAX_IMAGES];
     char ext[16];
     int count = argc - 1, i, width, height, code;
     const char *out;
@@ -65,15 +65,15 @@ int cvl_compose(int argc, char **argv) {
     out = argv[0];
     if (!*cvl_extension(out, ext, sizeof ext)) return cvl_usage_error("OUT needs an extension");
     for (i = 0; i < count; ++i)
-        if (!parse_spec(argv[i + 1], &specs[i])) {
+        if (!parse_entry(argv[i + 1], &entries[i])) {
             fprintf(stderr, "cvl compose: cannot read layer \"%s\" (IMAGE[:MODE[:OPACITY]])\n", argv[i + 1]);
             return 2;
         }
 
     CVL_IPLInit();
     CVL_CalculateAlphaSmoothLum4Values();
-    if (!CVL_ReadFromFile(specs[0].path)) {
-        fprintf(stderr, "cvl compose: cannot read %s: missing or not an image\n", specs[0].path);
+    if (!CVL_ReadFromFile(entries[0].path)) {
+        fprintf(stderr, "cvl compose: cannot read %s: missing or not an image\n", entries[0].path);
         return 1;
     }
     width = CVL_GetNewRGBAWidth();
@@ -81,14 +81,14 @@ int cvl_compose(int argc, char **argv) {
     CVL_CreateImage(NULL, width, height, 64, 0);
     for (i = 0; i < count; ++i) {
         int slot = i + 1;
-        if (i > 0 && !CVL_ReadFromFile(specs[i].path)) {
-            fprintf(stderr, "cvl compose: cannot read %s: missing or not an image\n", specs[i].path);
+        if (i > 0 && !CVL_ReadFromFile(entries[i].path)) {
+            fprintf(stderr, "cvl compose: cannot read %s: missing or not an image\n", entries[i].path);
             CVL_DeleteImage();
             return 1;
         }
-        code = cvl_blend_mode_code(specs[i].mode);
+        code = cvl_blend_mode_code(entries[i].mode);
         if (code < 0) {
-            fprintf(stderr, "cvl compose: unknown blend mode \"%s\"\n", specs[i].mode);
+            fprintf(stderr, "cvl compose: unknown blend mode \"%s\"\n", entries[i].mode);
             CVL_DeleteImage();
             return 2;
         }
@@ -98,7 +98,7 @@ int cvl_compose(int argc, char **argv) {
         }
         /* The bottom image replaces the white background; the rest start clear. */
         if (slot == 1) CVL_ClearLayer(1, 0, 0, 0, 0);
-        CVL_SetLayerOptions(slot, 1, 0, specs[i].opacity, specs[i].mode);
+        CVL_SetLayerOptions(slot, 1, 0, entries[i].opacity, entries[i].mode);
         CVL_SetLayer(slot);
         CVL_SetInNewRGBA();
         CVL_DeleteNewRGBA();
