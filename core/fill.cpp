@@ -3,6 +3,7 @@
 #include "core/fill.h"
 
 #include <emmintrin.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,23 +15,57 @@
 
 namespace cvl {
 
+namespace {
+
+// Fills n 8-byte pixels. Large blocks use streaming stores: a layer is far
+// larger than the caches, so bypassing them saves reading every line before
+// it is written; small ones stay in the cache for whoever reads them next.
+void fillPixels(uint64_t* p, int64_t n, uint64_t pattern, bool stream) {
+    int64_t x = 0;
+    if (!stream) {
+        for (; x < n; ++x) p[x] = pattern;
+        return;
+    }
+    for (; x < n && (reinterpret_cast<uintptr_t>(p + x) & 63); ++x) p[x] = pattern;
+    const __m128i v = _mm_set1_epi64x(static_cast<long long>(pattern));
+    for (; x + 8 <= n; x += 8) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + x);
+        _mm_stream_si128(q, v);
+        _mm_stream_si128(q + 1, v);
+        _mm_stream_si128(q + 2, v);
+        _mm_stream_si128(q + 3, v);
+    }
+    for (; x < n; ++x) p[x] = pattern;
+}
+
+constexpr int64_t kStreamPixels = int64_t{1} << 17;  // 1 MB and more
+
+}  // namespace
+
 void fillLayer(LayerSlot& slot, const RGBA64& c) {
     if (!slot.pixels || slot.width <= 0 || slot.height <= 0) return;
     const uint64_t pattern = uint64_t{c.r} | uint64_t{c.g} << 16 | uint64_t{c.b} << 32 | uint64_t{c.a} << 48;
     const int64_t rows = slot.height, cols = slot.width;
     uint16_t* base = slot.pixels;
     const int64_t stride = slot.stride;
+    const bool stream = rows * cols >= kStreamPixels;
+    if (stride == cols * 4) {
+        // One contiguous block: each thread fills one stretch of it.
+        uint64_t* all = reinterpret_cast<uint64_t*>(base);
+        const int64_t total = rows * cols;
+#pragma omp parallel if (total > 1000)
+        {
+            const int64_t t = omp_get_thread_num(), n = omp_get_num_threads();
+            const int64_t from = total * t / n, to = total * (t + 1) / n;
+            fillPixels(all + from, to - from, pattern, stream);
+            if (stream) _mm_sfence();
+        }
+        return;
+    }
 #pragma omp parallel for schedule(static) if (rows * cols > 1000)
     for (int64_t y = 0; y < rows; ++y) {
-        uint64_t* p = reinterpret_cast<uint64_t*>(base + y * stride);
-        int64_t x = 0;
-        // Streaming stores: a layer is far larger than the caches, so
-        // bypassing them saves reading every line before it is written.
-        if (reinterpret_cast<uintptr_t>(p) & 15) p[x++] = pattern;
-        const __m128i v = _mm_set1_epi64x(static_cast<long long>(pattern));
-        for (; x + 2 <= cols; x += 2) _mm_stream_si128(reinterpret_cast<__m128i*>(p + x), v);
-        for (; x < cols; ++x) p[x] = pattern;
-        _mm_sfence();
+        fillPixels(reinterpret_cast<uint64_t*>(base + y * stride), cols, pattern, stream);
+        if (stream) _mm_sfence();
     }
 }
 
