@@ -122,6 +122,55 @@ __attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const u
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), p23);
 }
 
+// Four pixels over an opaque destination (every destination alpha 65535),
+// each needing the colour stage. With da = 1, D = d x 1 is d, ao is exactly 1
+// (see above) and S x (1 - da) is +0, so X is S + D x (1 - sa) for Normal and
+// S x D + D x (1 - sa) for Multiply, rounded as the full rows round them; the
+// alpha written is 65535, the destination's own. X is never below 0 (no term
+// is), and limiting X to 1 before the scaling or the truncated value to 65280
+// after it gives the same integer, as the rounded product grows with X. The
+// pixels stay interleaved:
+// the low halves of the 32-bit words hold red and blue, the high halves green
+// and alpha, and each half is normalised by its own division (a float
+// division by 65280 or 65535 is correctly rounded, as is the double quotient
+// rounded to float, and no quotient of a 16-bit value lies near enough to a
+// float halfway point for the two to part).
+template <int Code>
+__attribute__((target("avx2"), always_inline)) inline void blendFourOpaqueAvx2(const uint16_t* s, uint16_t* d) {
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256 colourScale = _mm256_set1_ps(65280.0f);
+    const __m256 pairScale = _mm256_setr_ps(65280.0f, 65535.0f, 65280.0f, 65535.0f, 65280.0f, 65535.0f, 65280.0f,
+                                            65535.0f);
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    // rb: r0 b0 r1 b1 ..., ga: g0 a0 g1 a1 ... normalised.
+    const __m256 srb = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(sv, low16)), colourScale);
+    const __m256 sga = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(sv, 16)), pairScale);
+    const __m256 drb = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(dv, low16)), colourScale);
+    const __m256 dga = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(dv, 16)), pairScale);
+    const __m256 saf = _mm256_permute_ps(sga, 0xF5);  // sa of each pixel in both of its lanes
+    const __m256 S[2] = {_mm256_mul_ps(srb, saf), _mm256_mul_ps(sga, saf)};
+    const __m256 D[2] = {drb, dga};
+    const __m256d one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(65280.0);
+    const __m256i limit = _mm256_set1_epi32(65280);
+    const __m256d k[2] = {_mm256_sub_pd(one, _mm256_cvtps_pd(_mm256_castps256_ps128(saf))),
+                          _mm256_sub_pd(one, _mm256_cvtps_pd(_mm256_extractf128_ps(saf, 1)))};
+    __m256i out[2];
+    for (int c = 0; c < 2; ++c) {
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256d Sd = _mm256_cvtps_pd(h ? _mm256_extractf128_ps(S[c], 1) : _mm256_castps256_ps128(S[c]));
+            const __m256d Dd = _mm256_cvtps_pd(h ? _mm256_extractf128_ps(D[c], 1) : _mm256_castps256_ps128(D[c]));
+            const __m256d X = Code == 0 ? _mm256_add_pd(Sd, _mm256_mul_pd(Dd, k[h]))
+                                        : _mm256_add_pd(_mm256_mul_pd(Sd, Dd), _mm256_mul_pd(Dd, k[h]));
+            half[h] = _mm256_cvttpd_epi32(_mm256_mul_pd(X, full));
+        }
+        out[c] = _mm256_min_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(half[0]), half[1], 1), limit);
+    }
+    const __m256i packed = _mm256_or_si256(out[0], _mm256_slli_epi32(out[1], 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blend_epi16(packed, dv, 0x88));
+}
+
 // Codes 0 and 1 without a mask: no alpha stage, the shortcuts inline.
 inline uint32_t fastSourceAlpha(uint32_t a, const LoopParams& p) {
     if (p.opacity2 < 255) a = secondOpacity(a, p.opacity2);
@@ -165,6 +214,10 @@ __attribute__((target("avx2"))) void rowFastAvx2(const uint16_t* s, const uint16
             __m256i other = _mm256_or_si256(_mm256_cmpeq_epi64(sA, zero), _mm256_cmpeq_epi64(dA, zero));
             if (Code == 0) other = _mm256_or_si256(other, _mm256_cmpgt_epi64(sA, opaqueFrom));
             if (_mm256_testz_si256(other, other)) {
+                if (_mm256_movemask_epi8(_mm256_cmpeq_epi64(dA, _mm256_set1_epi64x(65535))) == -1) {
+                    blendFourOpaqueAvx2<Code>(s, d);
+                    continue;
+                }
                 blendFourAvx2<Code>(s, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sA, lowHalves)), d,
                                     p.alphaLock);
                 continue;

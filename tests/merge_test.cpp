@@ -127,6 +127,43 @@ TEST_F(Merge, FastPathsAgreeWithMergePixel) {
     }
 }
 
+// Every 16-bit value in every source and destination channel, over an opaque
+// destination and over a translucent one, at alphas that are constant along
+// the rows and at random ones: the normalisation of each value and the rows of
+// Normal and Multiply agree with the per-pixel blend to the bit.
+TEST_F(Merge, EveryChannelValueAgreesWithMergePixel) {
+    makeCanvas(256, 256);
+    addLayer(2, "Normal");
+    std::mt19937 rng(23);
+    for (int code : {0, 1}) {
+        for (int round = 0; round < 4; ++round) {
+            const bool opaque = round < 3;
+            const uint16_t constantAlpha = round == 0 ? 32768 : round == 1 ? 65279 : 0;  // 0: random
+            std::vector<P4> dst, src;
+            for (int i = 0; i < W * H; ++i) {
+                const uint16_t v = uint16_t(i), w = uint16_t(i * 40503u + round), u = uint16_t(i * 9973u + 7);
+                P4 d{w, u, v, uint16_t(opaque ? 65535 : 1 + rng() % 65535)};
+                P4 s{v, w, u, constantAlpha ? constantAlpha : uint16_t(rng() % 65536)};
+                dst.push_back(d);
+                src.push_back(s);
+                set(1, i % W, i / W, d);
+                set(2, i % W, i / W, s);
+            }
+            slot(2).blendMode = code;
+            slot(2).opacity = 256;
+            CVL_MergeLayer(2, 1);
+            for (int i = 0; i < W * H; ++i) {
+                const P4 want = pixelBlend(dst[i], src[i], code, 256);
+                const P4 got = get(1, i % W, i / W);
+                ASSERT_EQ(got.r, want.r) << code << " round " << round << " pixel " << i;
+                ASSERT_EQ(got.g, want.g) << code << " round " << round << " pixel " << i;
+                ASSERT_EQ(got.b, want.b) << code << " round " << round << " pixel " << i;
+                ASSERT_EQ(got.a, want.a) << code << " round " << round << " pixel " << i;
+            }
+        }
+    }
+}
+
 TEST_F(Merge, ZeroModeTestIsDecidedBeforeTheAlphaStage) {
     makeCanvas(2, 1);
     addLayer(2, "Alpha Shader Texture2");
