@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "brush/dab_fast.h"
 #include "brush/grit.h"
 #include "brush/mix_modes.h"
 #include "brush/settings.h"
@@ -51,16 +52,6 @@ uint32_t lightness(uint32_t c, int32_t vary, uint32_t b) {
     }
     return clamp16(static_cast<int64_t>(v));
 }
-
-// Truncating division of a 32-bit numerator by a divisor of 1..65535 through
-// one reciprocal: the quotient's distance from the next integer is at least
-// 1 / divisor (about 2^-16) unless it is an integer, and the product's error
-// stays below 2^-19, so the small bias lands every case on the exact quotient.
-struct ExactDivide {
-    double r;
-    explicit ExactDivide(uint32_t d) : r(1.0 / d) {}
-    uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>(n * r + 0x1p-17); }
-};
 
 // Everything one dab needs, prepared once.
 struct Dab {
@@ -269,55 +260,43 @@ void paintRow(const Dab& d, int32_t y, const RowCursors& rc) {
 // texture, variation, erase or solid mode. Outside pixels have nothing to
 // pick up here, so the row is clipped to the canvas first. Same arithmetic as
 // paintRow.
+// Asks for the target pixels of dab row y ahead of their use.
+void prefetchRow(const Dab& d, int32_t y) {
+    if (y < 0 || y >= d.H || y >= d.bottom) return;
+    const uint16_t* row = d.target + y * d.stride;
+    for (int32_t x = std::max(d.left, 0) & ~7, end = std::min(d.right, d.W); x < end; x += 8)
+        __builtin_prefetch(row + x * 4, 1);
+}
+
 void paintRowSimple(const Dab& d, int32_t y, const RowCursors&) {
     if (y < 0 || y >= d.H) return;
     const BrushSettings& s = *d.s;
-    const int32_t sr = s.sampleTable[y - d.top];
-    const uint16_t* tipRow = d.tipValues + static_cast<int64_t>(sr) * d.mb;
-    const int32_t* cols = s.sampleTable - d.left;
-    uint16_t* trow = d.target + y * d.stride;
-    const uint16_t* mrow = d.mask ? d.mask + static_cast<int64_t>(y) * d.W : nullptr;
-    const uint32_t scale = s.alphaPercent < 100 ? static_cast<uint32_t>(std::max(0, s.alphaScale)) : 128u;
-    const uint32_t C0 = d.colour[0], C1 = d.colour[1], C2 = d.colour[2], CA = d.colour[3];
-    const bool colour = s.colorLocked == 0, blob = s.blobLocked != 0;
-    const int32_t x0 = std::max(d.left, 0), x1 = std::min(d.right, d.W);
-    for (int32_t x = x0; x < x1; ++x) {
-        uint32_t A = (tipRow[cols[x]] * scale) >> 7;
-        uint32_t m = kFull;
-        if (mrow) {
-            m = mrow[x];
-            if (d.weightByMask && m < kFull) A = (m * A) >> 16;
-        }
-        if (A == 0) continue;
-        uint16_t* T = trow + x * 4;
-        const uint32_t DA = T[3];
-        uint32_t O0, O1, O2, OA;
-        if (DA == 0) {
-            O0 = C0, O1 = C1, O2 = C2;
-            OA = (A * CA) >> 16;
-        } else {
-            const uint32_t w = (A * CA) >> 16, iw = kFull - w;
-            OA = (((kFull - DA) * w) >> 16) + DA;
-            const ExactDivide byAlpha(OA);
-            auto channel = [&](uint32_t Dc, uint32_t Cc) {
-                const uint32_t X = ((iw * ((Dc * DA) >> 16)) >> 16) + ((w * Cc) >> 16);
-                return std::min(kFull, byAlpha(X << 16));
-            };
-            O0 = channel(T[0], C0);
-            O1 = channel(T[1], C1);
-            O2 = channel(T[2], C2);
-        }
-        if (colour) {
-            T[0] = static_cast<uint16_t>(O0);
-            T[1] = static_cast<uint16_t>(O1);
-            T[2] = static_cast<uint16_t>(O2);
-        }
-        if (!d.takesAlpha) continue;
-        if (blob && !(DA > 8191 && OA > 8191)) continue;
-        uint32_t a = s.alphaLevel > 0 ? static_cast<uint32_t>(s.alphaLevel) : OA;
-        if (!d.weightByMask && mrow) a = std::min(a, m);
-        T[3] = static_cast<uint16_t>(std::min<uint32_t>(a, kFull));
-    }
+    PlainRun p;
+    p.tipRow = d.tipValues + static_cast<int64_t>(s.sampleTable[y - d.top]) * d.mb;
+    p.cols = s.sampleTable - d.left;
+    p.row = d.target + y * d.stride;
+    p.mask = d.mask ? d.mask + static_cast<int64_t>(y) * d.W : nullptr;
+    p.x0 = std::max(d.left, 0);
+    p.x1 = std::min(d.right, d.W);
+    p.scale = s.alphaPercent < 100 ? static_cast<uint32_t>(std::max(0, s.alphaScale)) : 128u;
+    for (int i = 0; i < 4; ++i) p.colour[i] = d.colour[i];
+    p.alphaLevel = s.alphaLevel > 0 ? static_cast<uint32_t>(s.alphaLevel) : 0u;
+    p.writeColour = s.colorLocked == 0;
+    p.takesAlpha = d.takesAlpha;
+    p.blob = s.blobLocked != 0;
+    p.weightByMask = d.weightByMask;
+    // Rows of a large canvas lie far apart: fetch the row four below while
+    // this one is painted.
+    prefetchRow(d, y + 4);
+    paintPlainRun(p);
+}
+
+// Plain rows first..last - 1 on one thread: the first rows are fetched ahead
+// too, each row fetches the one four below.
+void paintPlainRows(const Dab& d, int32_t first, int32_t last) {
+    for (int32_t y = first; y < std::min(first + 4, last); ++y) prefetchRow(d, y);
+    const RowCursors none;
+    for (int32_t y = first; y < last; ++y) paintRowSimple(d, y, none);
 }
 
 void widen(int32_t& l, int32_t& t, int32_t& r, int32_t& b, int32_t L, int32_t T, int32_t R, int32_t B) {
@@ -432,7 +411,21 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
                         !d.texture && !colourVary && !lumVary && s.solidBrushMode == 0;
     const RowFn row = simple ? paintRowSimple
                              : kRows[(s.rotateMode == 1 ? 4 : 0) + (d.grit ? 2 : 0) + (d.blendActive ? 1 : 0)];
-    if (rows <= 35 || ordered) {
+    if (simple) {
+        // Plain rows draw no random numbers; each thread takes one band of
+        // rows and fetches its first rows ahead.
+        const int32_t threads = rows <= 35 ? 1 : std::max(2, std::min(omp_get_max_threads(), rows / 8));
+        if (threads == 1) {
+            paintPlainRows(d, d.top, d.bottom);
+        } else {
+#pragma omp parallel num_threads(threads)
+            {
+                const int32_t n = omp_get_num_threads(), t = omp_get_thread_num();
+                paintPlainRows(d, d.top + static_cast<int32_t>(int64_t{rows} * t / n),
+                               d.top + static_cast<int32_t>(int64_t{rows} * (t + 1) / n));
+            }
+        }
+    } else if (rows <= 35 || ordered) {
         for (int32_t i = 0; i < rows; ++i) {
             RowCursors rc;
             drawCursors(rc);
