@@ -171,6 +171,75 @@ __attribute__((target("avx2"), always_inline)) inline void blendFourOpaqueAvx2(c
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blend_epi16(packed, dv, 0x88));
 }
 
+// The green channels of two groups of four pixels, pixel j of each side by side.
+__attribute__((target("avx2"), always_inline)) inline __m256i greens(__m256i a, __m256i b) {
+    const __m256i low16q = _mm256_set1_epi64x(0xFFFF);
+    return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi64(a, 16), low16q),
+                           _mm256_slli_epi64(_mm256_and_si256(_mm256_srli_epi64(b, 16), low16q), 32));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256 unitColour(__m256i v) {
+    return _mm256_div_ps(_mm256_cvtepi32_ps(v), _mm256_set1_ps(65280.0f));
+}
+
+// Eight pixels over an opaque destination, as above, with the green channels
+// and source alphas of two groups of four gathered into one vector each, so
+// that no lane carries a value that is thrown away: 32-bit lane pairs hold
+// pixel j of the first group and pixel j of the second.
+template <int Code>
+__attribute__((target("avx2"), always_inline)) inline void blendEightOpaqueAvx2(const uint16_t* s, uint16_t* d) {
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i low32q = _mm256_set1_epi64x(0xFFFFFFFF), high32q = _mm256_set1_epi64x(int64_t(0xFFFFFFFF00000000));
+    const __m256 alphaScale = _mm256_set1_ps(65535.0f);
+    const __m256i sA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i sB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 16));
+    const __m256i dA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i dB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 16));
+    const __m256i alphas = _mm256_or_si256(_mm256_srli_epi64(sA, 48), _mm256_slli_epi64(_mm256_srli_epi64(sB, 48), 32));
+    const __m256 sa = _mm256_div_ps(_mm256_cvtepi32_ps(alphas), alphaScale);
+    const __m256 saA = _mm256_permute_ps(sa, 0xA0), saB = _mm256_permute_ps(sa, 0xF5);
+    const __m256 S[3] = {_mm256_mul_ps(unitColour(_mm256_and_si256(sA, low16)), saA),
+                         _mm256_mul_ps(unitColour(_mm256_and_si256(sB, low16)), saB),
+                         _mm256_mul_ps(unitColour(greens(sA, sB)), sa)};
+    const __m256 D[3] = {unitColour(_mm256_and_si256(dA, low16)), unitColour(_mm256_and_si256(dB, low16)), unitColour(greens(dA, dB))};
+    const __m256d one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(65280.0);
+    const __m256d k0 = _mm256_sub_pd(one, _mm256_cvtps_pd(_mm256_castps256_ps128(sa)));
+    const __m256d k1 = _mm256_sub_pd(one, _mm256_cvtps_pd(_mm256_extractf128_ps(sa, 1)));
+    const __m256d k[3][2] = {{_mm256_permute_pd(k0, 0x0), _mm256_permute_pd(k1, 0x0)},
+                             {_mm256_permute_pd(k0, 0xF), _mm256_permute_pd(k1, 0xF)},
+                             {k0, k1}};
+    const __m256i limit = _mm256_set1_epi32(65280);
+    __m256i out[3];
+    for (int c = 0; c < 3; ++c) {
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256d Sd = _mm256_cvtps_pd(h ? _mm256_extractf128_ps(S[c], 1) : _mm256_castps256_ps128(S[c]));
+            const __m256d Dd = _mm256_cvtps_pd(h ? _mm256_extractf128_ps(D[c], 1) : _mm256_castps256_ps128(D[c]));
+            const __m256d X = Code == 0 ? _mm256_add_pd(Sd, _mm256_mul_pd(Dd, k[c][h]))
+                                        : _mm256_add_pd(_mm256_mul_pd(Sd, Dd), _mm256_mul_pd(Dd, k[c][h]));
+            half[h] = _mm256_cvttpd_epi32(_mm256_mul_pd(X, full));
+        }
+        out[c] = _mm256_min_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(half[0]), half[1], 1), limit);
+    }
+    const __m256i rA = _mm256_or_si256(out[0], _mm256_slli_epi64(_mm256_and_si256(out[2], low32q), 16));
+    const __m256i rB = _mm256_or_si256(out[1], _mm256_srli_epi64(_mm256_and_si256(out[2], high32q), 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blend_epi16(rA, dA, 0x88));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 16), _mm256_blend_epi16(rB, dB, 0x88));
+}
+
+// True when each of the four pixels needs the colour stage over an opaque
+// destination: source alpha not 0 (nor 0xFF00 or more for Normal) and
+// destination alpha 65535.
+template <int Code>
+__attribute__((target("avx2"), always_inline)) inline bool opaqueFour(const uint16_t* s, const uint16_t* d) {
+    const __m256i sA = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), 48);
+    const __m256i dA = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)), 48);
+    __m256i other = _mm256_or_si256(_mm256_cmpeq_epi64(sA, _mm256_setzero_si256()),
+                                    _mm256_xor_si256(_mm256_cmpeq_epi64(dA, _mm256_set1_epi64x(65535)),
+                                                     _mm256_set1_epi64x(-1)));
+    if (Code == 0) other = _mm256_or_si256(other, _mm256_cmpgt_epi64(sA, _mm256_set1_epi64x(0xFEFF)));
+    return _mm256_testz_si256(other, other);
+}
+
 // Codes 0 and 1 without a mask: no alpha stage, the shortcuts inline.
 inline uint32_t fastSourceAlpha(uint32_t a, const LoopParams& p) {
     if (p.opacity2 < 255) a = secondOpacity(a, p.opacity2);
@@ -207,6 +276,11 @@ __attribute__((target("avx2"))) void rowFastAvx2(const uint16_t* s, const uint16
     const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
     int32_t i = 0;
     for (; i + 4 <= n; i += 4, s += 16, d += 16) {
+        if (!scaleA && i + 8 <= n && opaqueFour<Code>(s, d) && opaqueFour<Code>(s + 16, d + 16)) {
+            blendEightOpaqueAvx2<Code>(s, d);
+            i += 4, s += 16, d += 16;  // the second four; the loop steps past the first
+            continue;
+        }
         if (!scaleA) {
             // The alphas as they stand: test the four pixels side by side.
             const __m256i sA = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), 48);
