@@ -287,14 +287,14 @@ void paintRowSimple(const Dab& d, int32_t y, const RowCursors&) {
     p.weightByMask = d.weightByMask;
     // Rows of a large canvas lie far apart: fetch the row four below while
     // this one is painted.
-    prefetchRow(d, y + 4);
+    prefetchRow(d, y + 6);
     paintPlainRun(p);
 }
 
 // Plain rows first..last - 1 on one thread: the first rows are fetched ahead
 // too, each row fetches the one four below.
 void paintPlainRows(const Dab& d, int32_t first, int32_t last) {
-    for (int32_t y = first; y < std::min(first + 4, last); ++y) prefetchRow(d, y);
+    for (int32_t y = first; y < std::min(first + 6, last); ++y) prefetchRow(d, y);
     const RowCursors none;
     for (int32_t y = first; y < last; ++y) paintRowSimple(d, y, none);
 }
@@ -414,7 +414,7 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
     if (simple) {
         // Plain rows draw no random numbers; each thread takes one band of
         // rows and fetches its first rows ahead.
-        const int32_t threads = rows <= 35 ? 1 : std::max(2, std::min(omp_get_max_threads(), rows / 8));
+        const int32_t threads = rows <= 35 ? 1 : std::max(1, std::min(omp_get_max_threads(), rows / 8));
         if (threads == 1) {
             paintPlainRows(d, d.top, d.bottom);
         } else {

@@ -76,6 +76,111 @@ __attribute__((target("avx2"), always_inline)) inline __m128i mixPixel(const Lan
     return _mm_blend_epi32(res, _mm_shuffle_epi32(l.alpha, I), 0x8);
 }
 
+// One colour channel of eight pixels: the mixed value over a covered
+// pixel, the colour itself over an empty one.
+__attribute__((target("avx2"), always_inline)) inline __m256i mixChannel8(__m256i Dc, __m256i Cc, __m256i DA,
+                                                                           __m256i w, __m256i iw, __m256i empty,
+                                                                           __m256d rLo, __m256d rHi, __m256d bias,
+                                                                           __m256d cap) {
+    const __m256i Q = _mm256_srli_epi32(_mm256_mullo_epi32(Dc, DA), 16);
+    const __m256i X = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(iw, Q), 16),
+                                       _mm256_srli_epi32(_mm256_mullo_epi32(w, Cc), 16));
+    __m256d qLo = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(X)), rLo), bias);
+    __m256d qHi = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(X, 1)), rHi), bias);
+    qLo = _mm256_min_pd(qLo, cap);  // a NaN (empty pixel, 0 / 0) takes the cap too
+    qHi = _mm256_min_pd(qHi, cap);
+    const __m256i O = _mm256_set_m128i(_mm256_cvttpd_epi32(qHi), _mm256_cvttpd_epi32(qLo));
+    return _mm256_blendv_epi8(O, Cc, empty);
+}
+
+// Eight pixels at a time, one channel a vector: the pixels sit in the lanes
+// in the order 0 4 1 5 2 6 3 7, which is how two four-pixel loads split into
+// their red-green and blue-alpha halves.
+__attribute__((target("avx2"))) int32_t plainRunAvx2By8(const PlainRun& p) {
+    const __m256i full = _mm256_set1_epi32(static_cast<int>(kFull));
+    const __m256i low16 = full;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i scale = _mm256_set1_epi32(static_cast<int>(p.scale));
+    const __m256i C0 = _mm256_set1_epi32(static_cast<int>(p.colour[0]));
+    const __m256i C1 = _mm256_set1_epi32(static_cast<int>(p.colour[1]));
+    const __m256i C2 = _mm256_set1_epi32(static_cast<int>(p.colour[2]));
+    const __m256i CA = _mm256_set1_epi32(static_cast<int>(p.colour[3]));
+    const __m256i level = _mm256_set1_epi32(static_cast<int>(p.alphaLevel));
+    const __m256i blobFloor = _mm256_set1_epi32(8191);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256d one = _mm256_set1_pd(1.0), shift16 = _mm256_set1_pd(65536.0);
+    const __m256d bias = _mm256_set1_pd(0x1p-17), cap = _mm256_set1_pd(65535.0);
+    const __m256i colourOn = p.writeColour ? ones : zero;
+    const __m256i alphaOn = p.takesAlpha ? ones : zero;
+    const bool capByMask = !p.weightByMask && p.mask, weightByMask = p.weightByMask, blob = p.blob;
+    const bool useLevel = p.alphaLevel > 0;
+    const uint16_t* tip = p.tipRow;
+    const int32_t* cols = p.cols;
+    const uint16_t* maskRow = p.mask;
+    uint16_t* row = p.row;
+    const int32_t x1 = p.x1;
+    int32_t x = p.x0;
+    for (; x + 8 <= x1; x += 8) {
+        const int32_t* c = cols + x;
+        __m256i A = _mm256_setr_epi32(tip[c[0]], tip[c[4]], tip[c[1]], tip[c[5]], tip[c[2]], tip[c[6]], tip[c[3]],
+                                      tip[c[7]]);
+        A = _mm256_srli_epi32(_mm256_mullo_epi32(A, scale), 7);
+        __m256i m = full;
+        if (maskRow) {
+            m = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(maskRow + x)));
+            m = _mm256_permutevar8x32_epi32(m, order);
+            if (weightByMask) {
+                const __m256i thinned = _mm256_srli_epi32(_mm256_mullo_epi32(m, A), 16);
+                A = _mm256_blendv_epi8(thinned, A, _mm256_cmpeq_epi32(m, full));
+            }
+        }
+        const __m256i live = _mm256_xor_si256(_mm256_cmpeq_epi32(A, zero), ones);
+        if (_mm256_testz_si256(live, live)) continue;
+
+        uint16_t* T = row + static_cast<int64_t>(x) * 4;
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(T));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(T + 16));
+        const __m256i RG = _mm256_blend_epi32(v0, _mm256_slli_epi64(v1, 32), 0xAA);
+        const __m256i BA = _mm256_blend_epi32(_mm256_srli_epi64(v0, 32), v1, 0xAA);
+        const __m256i D0 = _mm256_and_si256(RG, low16), D1 = _mm256_srli_epi32(RG, 16);
+        const __m256i D2 = _mm256_and_si256(BA, low16), DA = _mm256_srli_epi32(BA, 16);
+
+        const __m256i w = _mm256_srli_epi32(_mm256_mullo_epi32(A, CA), 16);
+        const __m256i iw = _mm256_sub_epi32(full, w);
+        const __m256i over =
+            _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(full, DA), w), 16), DA);
+        const __m256i empty = _mm256_cmpeq_epi32(DA, zero);
+        const __m256i OA = _mm256_blendv_epi8(over, w, empty);
+        const __m128i overLo = _mm256_castsi256_si128(over), overHi = _mm256_extracti128_si256(over, 1);
+        const __m256d rLo = _mm256_mul_pd(_mm256_div_pd(one, _mm256_cvtepi32_pd(overLo)), shift16);
+        const __m256d rHi = _mm256_mul_pd(_mm256_div_pd(one, _mm256_cvtepi32_pd(overHi)), shift16);
+
+        const __m256i writeColour = _mm256_and_si256(live, colourOn);
+        __m256i O0 = D0, O1 = D1, O2 = D2;
+        if (!_mm256_testz_si256(writeColour, writeColour)) {
+            O0 = _mm256_blendv_epi8(D0, mixChannel8(D0, C0, DA, w, iw, empty, rLo, rHi, bias, cap), writeColour);
+            O1 = _mm256_blendv_epi8(D1, mixChannel8(D1, C1, DA, w, iw, empty, rLo, rHi, bias, cap), writeColour);
+            O2 = _mm256_blendv_epi8(D2, mixChannel8(D2, C2, DA, w, iw, empty, rLo, rHi, bias, cap), writeColour);
+        }
+        __m256i alpha = useLevel ? level : OA;
+        if (capByMask) alpha = _mm256_min_epu32(alpha, m);
+        alpha = _mm256_min_epu32(alpha, full);
+        __m256i writeAlpha = _mm256_and_si256(live, alphaOn);
+        if (blob)
+            writeAlpha = _mm256_and_si256(writeAlpha, _mm256_and_si256(_mm256_cmpgt_epi32(DA, blobFloor),
+                                                                       _mm256_cmpgt_epi32(OA, blobFloor)));
+        alpha = _mm256_blendv_epi8(DA, alpha, writeAlpha);
+
+        const __m256i rg = _mm256_or_si256(O0, _mm256_slli_epi32(O1, 16));
+        const __m256i ba = _mm256_or_si256(O2, _mm256_slli_epi32(alpha, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(T), _mm256_blend_epi32(rg, _mm256_slli_epi64(ba, 32), 0xAA));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(T + 16),
+                            _mm256_blend_epi32(_mm256_srli_epi64(rg, 32), ba, 0xAA));
+    }
+    return x;
+}
+
 // Four pixels at a time. Weights, alphas and reciprocals are held one pixel
 // a lane; each pixel's channels are mixed in a vector of their own. The
 // reciprocal and the quotients take the same double steps as ExactDivide (no
@@ -93,7 +198,7 @@ __attribute__((target("avx2"))) void plainRunAvx2(const PlainRun& p) {
     const __m256d bias = _mm256_set1_pd(0x1p-17), cap = _mm256_set1_pd(65535.0);
     const __m128i colourOn = p.writeColour ? _mm_set1_epi32(-1) : zero;
     const bool capByMask = !p.weightByMask && p.mask;
-    int32_t x = p.x0;
+    int32_t x = plainRunAvx2By8(p);
     for (; x + 4 <= p.x1; x += 4) {
         const int32_t* c = p.cols + x;
         __m128i A = _mm_setr_epi32(p.tipRow[c[0]], p.tipRow[c[1]], p.tipRow[c[2]], p.tipRow[c[3]]);
