@@ -123,8 +123,12 @@ __attribute__((target("avx2"))) int32_t plainRunAvx2By8(const PlainRun& p) {
     int32_t x = p.x0;
     for (; x + 8 <= x1; x += 8) {
         const int32_t* c = cols + x;
-        __m256i A = _mm256_setr_epi32(tip[c[0]], tip[c[4]], tip[c[1]], tip[c[5]], tip[c[2]], tip[c[6]], tip[c[3]],
-                                      tip[c[7]]);
+        // The sample columns rise strictly, so seven apart means side by side.
+        __m256i A = c[7] - c[0] == 7
+                        ? _mm256_permutevar8x32_epi32(
+                              _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tip + c[0]))), order)
+                        : _mm256_setr_epi32(tip[c[0]], tip[c[4]], tip[c[1]], tip[c[5]], tip[c[2]], tip[c[6]],
+                                            tip[c[3]], tip[c[7]]);
         A = _mm256_srli_epi32(_mm256_mullo_epi32(A, scale), 7);
         __m256i m = full;
         if (maskRow) {

@@ -30,12 +30,17 @@ TEST(DabFastRun, VectorFormMatchesPlainForm) {
     constexpr int kLen = 80;
     bool ran = false;
     for (int trial = 0; trial < 3000; ++trial) {
-        std::vector<uint16_t> tip(kLen), mask(kLen), row(kLen * 4);
+        std::vector<uint16_t> tip(kLen * 3), mask(kLen), row(kLen * 4);
         std::vector<int32_t> cols(kLen);
         for (auto& t : tip) t = pick(4) == 0 ? 0 : value16();
         for (auto& m : mask) m = value16();
         for (auto& v : row) v = value16();
-        for (int i = 0; i < kLen; ++i) cols[i] = pick(3) == 0 ? static_cast<int32_t>(pick(kLen)) : i;
+        // Tip columns rise strictly, side by side or with gaps.
+        const bool gaps = pick(2);
+        for (int i = 0, c = static_cast<int>(pick(3)); i < kLen; ++i, ++c) {
+            if (gaps && pick(3) == 0) c += static_cast<int>(pick(2)) + 1;
+            cols[i] = c;
+        }
         PlainRun p{};
         p.tipRow = tip.data();
         p.cols = cols.data();
