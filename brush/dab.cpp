@@ -287,14 +287,14 @@ void paintRowSimple(const Dab& d, int32_t y, const RowCursors&) {
     p.weightByMask = d.weightByMask;
     // Rows of a large canvas lie far apart: fetch the row four below while
     // this one is painted.
-    prefetchRow(d, y + 6);
+    prefetchRow(d, y + 4);
     paintPlainRun(p);
 }
 
 // Plain rows first..last - 1 on one thread: the first rows are fetched ahead
 // too, each row fetches the one four below.
 void paintPlainRows(const Dab& d, int32_t first, int32_t last) {
-    for (int32_t y = first; y < std::min(first + 6, last); ++y) prefetchRow(d, y);
+    for (int32_t y = first; y < std::min(first + 4, last); ++y) prefetchRow(d, y);
     const RowCursors none;
     for (int32_t y = first; y < last; ++y) paintRowSimple(d, y, none);
 }
