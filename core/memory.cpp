@@ -1,4 +1,6 @@
 // Memory that gives back undo history when the system runs short.
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -10,6 +12,18 @@ namespace cvl {
 void* systemAlloc(size_t bytes) {
     SystemAllocFn fn = engine().core.systemAlloc;
     if (fn) return fn(bytes);
+    // Canvas-sized planes are walked row by row, each row on pages of its own:
+    // large blocks are aligned to and asked for huge pages, which cuts the
+    // address-translation misses of every pixel loop.
+    constexpr size_t kHuge = size_t{1} << 21;
+    if (bytes >= 4 * kHuge) {
+        const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+        if (void* p = std::aligned_alloc(kHuge, rounded)) {
+            madvise(p, rounded, MADV_HUGEPAGE);
+            return p;
+        }
+        return nullptr;
+    }
     return std::malloc(bytes ? bytes : 1);
 }
 
