@@ -54,8 +54,11 @@ int main(int argc, char** argv) {
         auto e = find(p.engine), a = find(p.anchor);
         if (e == reporter.times.end() || a == reporter.times.end() || a->second <= 0) continue;
         const double ratio = e->second / a->second;
-        std::printf("%-60s %10.3f %7.2fx %s\n", p.label.c_str(), ratio, p.goal,
-                    ratio <= p.goal ? "met" : "missed");
+        if (p.goal > 0)
+            std::printf("%-60s %10.3f %7.2fx %s\n", p.label.c_str(), ratio, p.goal,
+                        ratio <= p.goal ? "met" : "missed");
+        else
+            std::printf("%-60s %10.3f %8s\n", p.label.c_str(), ratio, "-");
     }
     benchmark::Shutdown();
     return 0;

@@ -5,7 +5,8 @@
 
 namespace cvlbench {
 
-// Registers a pair: after the run, "label: engine / anchor = ratio (goal)" is printed.
+// Registers a pair: after the run, "label: engine / anchor = ratio (goal)" is printed;
+// a goal of 0 prints the ratio alone.
 int pair(const std::string& label, const std::string& engineBench, const std::string& anchorBench,
          double goal);
 
