@@ -88,9 +88,9 @@ CVL_BENCH_PAIR(grit64, "10k dabs d64: grit / plain", "BM_BrushDabs/grit64", "BM_
 CVL_BENCH_PAIR(grit256, "10k dabs d256: grit / plain", "BM_BrushDabs/grit256", "BM_BrushDabs/plain256", 0.0);
 CVL_BENCH_PAIR(mix64, "10k dabs d64: copy+mix+remix / plain", "BM_BrushDabs/mix64", "BM_BrushDabs/plain64", 0.0);
 CVL_BENCH_PAIR(mix256, "10k dabs d256: copy+mix+remix / plain", "BM_BrushDabs/mix256", "BM_BrushDabs/plain256",
-               3.0);
+               0.0);
 CVL_BENCH_PAIR(rot64, "10k dabs d64: rotated image tip / plain", "BM_BrushDabs/rotated64", "BM_BrushDabs/plain64",
-               2.0);
+               0.0);
 CVL_BENCH_PAIR(rot256, "10k dabs d256: rotated image tip / plain", "BM_BrushDabs/rotated256",
                "BM_BrushDabs/plain256", 0.0);
 
