@@ -18,26 +18,16 @@ inline int toByte(double c) {
     return static_cast<int>(v);
 }
 
-inline double max3(double a, double b, double c) {
-    double m = a;
+template <class T>
+inline T max3(T a, T b, T c) {
+    T m = a;
     if (b > m) m = b;
     if (c > m) m = c;
     return m;
 }
-inline double min3(double a, double b, double c) {
-    double m = a;
-    if (b < m) m = b;
-    if (c < m) m = c;
-    return m;
-}
-inline float max3f(float a, float b, float c) {
-    float m = a;
-    if (b > m) m = b;
-    if (c > m) m = c;
-    return m;
-}
-inline float min3f(float a, float b, float c) {
-    float m = a;
+template <class T>
+inline T min3(T a, T b, T c) {
+    T m = a;
     if (b < m) m = b;
     if (c < m) m = c;
     return m;
@@ -152,7 +142,7 @@ void hslToRgb(double h, double s, double l, int& r, int& g, int& b) {
 }
 
 void rgbToHslF(float r, float g, float b, float& h, float& s, float& l) {
-    const float mx = max3f(r, g, b), mn = min3f(r, g, b), d = mx - mn;
+    const float mx = max3(r, g, b), mn = min3(r, g, b), d = mx - mn;
     l = (mx + mn) / 2.0f;
     if (d == 0.0f) {
         h = 0.0f;
