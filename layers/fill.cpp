@@ -1,6 +1,6 @@
 // Filling layers and host buffers with one colour, plain or through the
 // selection.
-#include "core/fill.h"
+#include "layers/fill.h"
 
 #include <emmintrin.h>
 #include <omp.h>

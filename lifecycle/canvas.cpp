@@ -1,6 +1,6 @@
 // Canvas lifecycle: building, resizing and releasing the canvas-sized and
-// brush-sized working memory.
-#include "core/canvas.h"
+// brush-sized working memory of every subsystem, and the library attach.
+#include "lifecycle/canvas.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,10 +156,12 @@ intptr_t hiddenWindowProc(void* window, uint32_t msg, uintptr_t wParam, intptr_t
 
 namespace {
 // Library attach: the hidden window that notices display and settings
-// changes. Nothing else happens at load.
+// changes, and the history's memory give-back registered with the
+// allocators. Nothing else happens at load.
 __attribute__((constructor)) void attachLibrary() {
     EngineState& e = engine();
     e.core.moduleInstance = reinterpret_cast<void*>(&attachLibrary);
+    e.core.giveBackMemory = giveBackHistory;
     e.core.hiddenWindow =
         platform::createWindow("Corvella DLL window", "CV Internal WND", hiddenWindowProc, {});
 }
