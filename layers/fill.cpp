@@ -3,7 +3,7 @@
 #include "layers/fill.h"
 
 #include <emmintrin.h>
-#include <omp.h>
+#include "core/parallel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,23 +50,22 @@ void fillLayer(LayerSlot& slot, const RGBA64& c) {
     const int64_t stride = slot.stride;
     const bool stream = rows * cols >= kStreamPixels;
     if (stride == cols * 4) {
-        // One contiguous block: each thread fills one stretch of it.
+        // One contiguous block: each chunk fills one stretch of it.
         uint64_t* all = reinterpret_cast<uint64_t*>(base);
         const int64_t total = rows * cols;
-#pragma omp parallel if (total > 1000)
-        {
-            const int64_t t = omp_get_thread_num(), n = omp_get_num_threads();
-            const int64_t from = total * t / n, to = total * (t + 1) / n;
+        constexpr int kStretch = 4096;
+        const int stretches = static_cast<int>((total + kStretch - 1) / kStretch);
+        parallel_rows(stretches, parallel_grain(kStretch), [&](int k0, int k1) {
+            const int64_t from = int64_t{k0} * kStretch, to = std::min(total, int64_t{k1} * kStretch);
             fillPixels(all + from, to - from, pattern, stream);
             if (stream) _mm_sfence();
-        }
+        });
         return;
     }
-#pragma omp parallel for schedule(static) if (rows * cols > 1000)
-    for (int64_t y = 0; y < rows; ++y) {
-        fillPixels(reinterpret_cast<uint64_t*>(base + y * stride), cols, pattern, stream);
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int y0, int y1) {
+        for (int64_t y = y0; y < y1; ++y) fillPixels(reinterpret_cast<uint64_t*>(base + y * stride), cols, pattern, stream);
         if (stream) _mm_sfence();
-    }
+    });
 }
 
 }  // namespace cvl

@@ -1,6 +1,6 @@
 // Dab drawing: the plain, multiply and mode blocks, the locks, the pick-up,
 // the extents and a whole stroke's bytes.
-#include <omp.h>
+#include "core/parallel.h"
 
 #include <vector>
 
@@ -267,7 +267,8 @@ TEST_F(Dabs, MaskMakerPaintsGreyIntoTheSelection) {
 // A whole stroke with grit, variations, texture, blend and remix; its bytes
 // are fixed, and do not depend on how many threads share the rows.
 uint64_t strokeDigest(int threads) {
-    omp_set_num_threads(threads);
+    cvl::set_parallel_threads(threads);
+    cvl::set_parallel_chunk_work(threads > 1 ? 1 : 0);
     cvltest::freshEngine();
     CVL_CreateImage(nullptr, 96, 80, 64, 0);
     CVL_CreateLayer(0, 96, 80);
@@ -296,7 +297,8 @@ uint64_t strokeDigest(int threads) {
     const uint64_t h = fnv1a(engine().layers.layers[2].pixels, 96 * 80 * 4);
     release(bs().pixColorVaryTable.bytes);
     release(bs().pixLumVaryTable.bytes);
-    omp_set_num_threads(omp_get_num_procs());
+    cvl::set_parallel_threads(0);
+    cvl::set_parallel_chunk_work(0);
     return h;
 }
 
@@ -499,7 +501,8 @@ TEST(AuditDabLarge, DrawnSizeStaysWithinTheSampleTable) {
 // A 40-row dab in a mode that draws a random number per pixel, with both
 // per-pixel variations: the same bytes on one thread and on four.
 std::vector<uint16_t> randomModeDab(int threads) {
-    omp_set_num_threads(threads);
+    cvl::set_parallel_threads(threads);
+    cvl::set_parallel_chunk_work(threads > 1 ? 1 : 0);
     cvltest::freshEngine();
     CVL_CreateImage(nullptr, 48, 48, 44, 0);
     CVL_CreateLayer(1, 48, 48);
@@ -517,7 +520,8 @@ std::vector<uint16_t> randomModeDab(int threads) {
     CVL_DrawDabGrit(24, 24, 0x2000, 0x3000, 0x1000);
     const uint16_t* p = engine().layers.layers[2].pixels;
     std::vector<uint16_t> out(p, p + 48 * 48 * 4);
-    omp_set_num_threads(omp_get_num_procs());
+    cvl::set_parallel_threads(0);
+    cvl::set_parallel_chunk_work(0);
     cvltest::freshEngine();
     return out;
 }

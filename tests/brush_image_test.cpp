@@ -6,7 +6,7 @@
 
 #include "support.h"
 #include "toolkit/codecs.h"
-#include <omp.h>
+#include "core/parallel.h"
 #include <cmath>
 #include <limits>
 #include "brush/image_brush.h"
