@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "corvlib.h"
 #include "cvl_common.h"
 
 static int usage(FILE *to) {
@@ -15,7 +16,7 @@ static int usage(FILE *to) {
             "  compose OUT IMAGE[:MODE[:OPACITY]]... flatten images as layers into OUT\n"
             "  info                                  version, exports and libraries\n"
             "\n"
-            "Each command takes --help.\n");
+            "Each command takes --help; cvl --version prints the version.\n");
     return to == stderr ? 2 : 0;
 }
 
@@ -25,6 +26,10 @@ int main(int argc, char **argv) {
     if (strcmp(argv[1], "compose") == 0) return cvl_compose(argc - 2, argv + 2);
     if (strcmp(argv[1], "info") == 0) return cvl_info(argc - 2, argv + 2);
     if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) return usage(stdout);
+    if (strcmp(argv[1], "--version") == 0 || strcmp(argv[1], "-V") == 0) {
+        printf("cvl %s\n", CORVLIB_VERSION_STRING);
+        return 0;
+    }
     fprintf(stderr, "cvl: unknown command \"%s\"\n", argv[1]);
     return usage(stderr);
 }
