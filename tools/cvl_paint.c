@@ -133,7 +133,8 @@ static void strokeBegin(Painter *p, double x, double y) {
 /* Dabs along the segment from the last position, a quarter of the size apart. */
 static void strokeTo(Painter *p, double x, double y) {
     double dx = x - p->lastX, dy = y - p->lastY, len = sqrt(dx * dx + dy * dy), t;
-    double spacing = p->size / 4.0 > 1.0 ? p->size / 4.0 : 1.0;
+    /* image tips are set apart so each print shows; other tips overlap into a line */
+    double spacing = p->brush == BRUSH_TIP ? p->size * 0.9 : p->size / 4.0 > 1.0 ? p->size / 4.0 : 1.0;
     double angle = atan2(-dy, dx);
     if (!p->down || len <= 0.0) return;
     for (t = spacing - p->carry; t <= len; t += spacing) dab(p, p->lastX + dx * t / len, p->lastY + dy * t / len, angle, 0);
