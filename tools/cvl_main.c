@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "corvlib.h"
 #include "cvl_common.h"
 
 static int usage(FILE *to) {
@@ -14,8 +15,9 @@ static int usage(FILE *to) {
             "  demo [-o FILE] [--size WxH]           paint the demo picture and two rendered views\n"
             "  compose OUT IMAGE[:MODE[:OPACITY]]... flatten images as layers into OUT\n"
             "  info                                  version, exports and libraries\n"
+            "  paint [--size WxH] [OUT]              a window to paint in\n"
             "\n"
-            "Each command takes --help.\n");
+            "Each command takes --help; cvl --version prints the version.\n");
     return to == stderr ? 2 : 0;
 }
 
@@ -24,7 +26,12 @@ int main(int argc, char **argv) {
     if (strcmp(argv[1], "demo") == 0) return cvl_demo(argc - 2, argv + 2);
     if (strcmp(argv[1], "compose") == 0) return cvl_compose(argc - 2, argv + 2);
     if (strcmp(argv[1], "info") == 0) return cvl_info(argc - 2, argv + 2);
+    if (strcmp(argv[1], "paint") == 0) return cvl_paint(argc - 2, argv + 2);
     if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) return usage(stdout);
+    if (strcmp(argv[1], "--version") == 0 || strcmp(argv[1], "-V") == 0) {
+        printf("cvl %s\n", CORVLIB_VERSION_STRING);
+        return 0;
+    }
     fprintf(stderr, "cvl: unknown command \"%s\"\n", argv[1]);
     return usage(stderr);
 }
