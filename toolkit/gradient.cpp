@@ -1,6 +1,6 @@
 // Linear and radial gradients through colour stops.
 //
-// The stops are sampled once into a table of 4096 colours over 0..100; each
+// The stops are sampled once into a table of 4001 colours over 0..100; each
 // pixel finds its position on the gradient and takes the nearest entry.
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@ namespace cvl::tk {
 
 namespace {
 
-constexpr int kTable = 4096;
+constexpr int kTable = 4001;  // every 0.025 of the way, so whole positions fall on entries
 using Colour = std::array<uint8_t, 4>;  // red, green, blue, alpha
 
 bool usable(const uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t stride) {
@@ -42,7 +42,7 @@ Colour colourAt(double t, const GradientColour* colours, const double* positions
 
 std::vector<Colour> sampleStops(const GradientColour* colours, const double* positions, int32_t count) {
     std::vector<Colour> table(kTable);
-    for (int i = 0; i < kTable; ++i) table[i] = colourAt(i * (100.0 / (kTable - 1)), colours, positions, count);
+    for (int i = 0; i < kTable; ++i) table[i] = colourAt(i * 100.0 / (kTable - 1), colours, positions, count);
     return table;
 }
 
