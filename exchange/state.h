@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "exchange/desktop_state.h"
+
 namespace cvl {
 
 struct ExchangeState {
@@ -11,6 +13,8 @@ struct ExchangeState {
     int32_t newRGBAWidth = 0;
     int32_t newRGBAHeight = 0;
     uint8_t* newRGBAPixels = nullptr;
+
+    DesktopState desktop;
 };
 
 }  // namespace cvl
