@@ -91,13 +91,12 @@ static int throughPaintLayer(const Painter *p) { return !p->erasing && p->brush 
 
 static void dab(Painter *p, double x, double y, double angle, int first) {
     const int *c = kPalette[p->colour];
-    int pressure = 100;
-    if (!haveTabletInput())
-        pressure = 100;
-    else if (p->tablet && CVL_ReadTabletPackets() > 0)
-        pressure = CVL_ReadTabletPressure(0);
-    else
-        pressure = CVL_ReadTabletPressure(1 << 30); /* no packet: the engine's pressure ramp */
+    int pressure = 100; /* the mouse presses fully */
+    if (p->tablet) {
+        /* the pen's last packet; between packets the engine's ramp after a reset */
+        int packets = CVL_ReadTabletPackets();
+        pressure = CVL_ReadTabletPressure(packets > 0 ? packets - 1 : 1 << 30);
+    }
     CVL_SetScaleSize(p->size * pressure / 100 > 1 ? p->size * pressure / 100 : 1);
     if (p->brush == BRUSH_TIP) CVL_SetRotateBrushMode(1, (int)(angle * 180.0 / 3.14159265));
     if (p->brush == BRUSH_MIX) {
@@ -113,7 +112,7 @@ static void dab(Painter *p, double x, double y, double angle, int first) {
 static void strokeBegin(Painter *p, double x, double y) {
     chooseBrush(p);
     CVL_SetLayer(p->current);
-    if (haveTabletInput()) CVL_ResetTabletPressure(); /* strokes start light and ramp up */
+    if (p->tablet) CVL_ResetTabletPressure(); /* a pen stroke starts light and ramps up */
     if (throughPaintLayer(p)) {
         CVL_CreatePaintLayer(100, 100, "Normal");
         CVL_ClearPaintLayer();

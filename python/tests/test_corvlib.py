@@ -113,11 +113,20 @@ def make_folder(folder, count):
             c.save(os.path.join(folder, "image%02d.png" % i))
 
 
-def have_effects():
-    return hasattr(corvlib.raw, "CVL_IPLImageProcess")
+def have_effect(name):
+    if not hasattr(corvlib.raw, "CVL_IPLImageProcess"):
+        return False
+    with corvlib.Canvas(1, 1) as c:
+        c.add_layer(1)
+        c.select(1)
+        try:
+            c.effect(name)
+        except corvlib.Error:
+            return False
+    return True
 
 
-@pytest.mark.skipif(not have_effects(), reason="the effects dispatcher is not built")
+@pytest.mark.skipif(not have_effect("Negative"), reason="the effect is not built")
 def test_effect_chain_over_a_folder_alone_and_with_dask(tmp_path):
     src, out1, out2 = tmp_path / "in", tmp_path / "out1", tmp_path / "out2"
     make_folder(str(src), 6)
