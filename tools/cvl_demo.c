@@ -219,7 +219,7 @@ static int paint(Demo *d, const char *out) {
         Brush sky = {DAB_PLAIN, (int)(45 + t * 195), (int)(85 + t * 120), (int)(175 + t * 10), 0, 0, 0};
         int yb = i * horizon / 10;
         int p[6] = {-W / 8, yb + H / 60, W / 2, yb - H / 80 * (i % 2 ? 1 : -1), W + W / 8, yb + H / 50};
-        paintStroke(i % 3 ? NULL : d, SKY, &sky, p, W / 90.0);
+        paintStroke(i % 3 ? NULL : d, SKY, &sky, p, H / 40.0); /* a tenth of the diameter */
     }
 
     /* Far hills: two blue-violet ridges laid into the sky's layer, their bodies
@@ -229,13 +229,13 @@ static int paint(Demo *d, const char *out) {
         Brush hill = {DAB_PLAIN, 92, 90, 150, 0, 0, 0};
         int p1[6] = {-W / 10, horizon - H / 30, W / 4, horizon - H / 8, W / 2, horizon - H / 28};
         int p2[6] = {W * 2 / 5, horizon - H / 22, W * 3 / 4, horizon - H / 6, W + W / 10, horizon - H / 20};
-        paintStroke(d, SKY, &hill, p1, W / 150.0);
-        paintStroke(d, SKY, &hill, p2, W / 150.0);
+        paintStroke(d, SKY, &hill, p1, H / 80.0);
+        paintStroke(d, SKY, &hill, p2, H / 80.0);
         hill.r = 84, hill.g = 82, hill.b = 140;
         for (i = 0; i < 3; ++i) {
             int yb = horizon - H / 14 + i * H / 22;
             int p[6] = {-W / 10, yb + H / 60, W / 2, yb - H / 50, W + W / 10, yb};
-            paintStroke(NULL, SKY, &hill, p, W / 150.0);
+            paintStroke(NULL, SKY, &hill, p, H / 80.0);
         }
     }
     /* ... and smeared upward into the haze by a mixing brush, which picks the
