@@ -1177,27 +1177,27 @@ int32_t CVL_IPLFlipVertical(void);
 int32_t CVL_ColorRGBA32FromFloodMask(uint8_t *image, const uint8_t *map, int32_t r, int32_t g, int32_t b, int32_t a);
 /** Flood fill of the current layer from (x, y) with the 8-bit colour r, g, b; tolerance 0..50000 (500 per percent); mode a flood-fill mode name. Nothing when (x, y) is outside the canvas. Failure records "IPLFloodFill Excpt". */
 void CVL_IPLFloodFill(int32_t r, int32_t g, int32_t b, int32_t x, int32_t y, int32_t tolerance, const char *mode);
-/** Fills the rectangle (x1, y1)-(x2, y2) of the current layer with r, g, b at opacity percent; returns 1. */
+/** Fills the rectangle (x1, y1)-(x2, y2) of the current layer with the 8-bit colour r, g, b at opacity 0..100 percent, through the mask; returns 1. Failure records "IPLRectangle Excpt". */
 int32_t CVL_IPLRectangle(int32_t r, int32_t g, int32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacity);
-/** Fills the ellipse in the box (x1, y1)-(x2, y2); returns 1. */
+/** Fills the ellipse in the box (x1, y1)-(x2, y2) with the 8-bit colour r, g, b at opacity 0..100 percent, through the mask; returns 1. Failure records "IPLEllipse Excpt". */
 int32_t CVL_IPLEllipse(int32_t r, int32_t g, int32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacity);
-/** The font dialog for CVL_IPLText; nonzero when a font was chosen. */
+/** Chooses the font of CVL_IPLText: there is no dialog on this platform, so it answers at once (1) with the host's last choice or the system's default sans. */
 int32_t CVL_ChooseFont(void);
-/** Draws text at (x, y) in r, g, b with the chosen font; smooth flag antialiases; ignored1..4 unused; returns 1. */
+/** Draws text with its top-left at (x, y) in the 8-bit colour r, g, b with the chosen font into the current layer; smooth flag antialiases; ignored1..4 unused; returns 1. */
 int32_t CVL_IPLText(int32_t r, int32_t g, int32_t b, int32_t x, int32_t y, int32_t ignored1, int32_t ignored2, int32_t ignored3, int32_t ignored4, const char *text, int32_t smooth);
-/** The font dialog for text brushes. */
+/** Chooses the font of CVL_BuildTextBrushClips, as CVL_ChooseFont. */
 int32_t CVL_ChooseTextBrushFont(void);
-/** Writes one PNG clip per character of text (clip0.png, clip1.png, ...) into folder. */
+/** Writes one RGBA PNG per character of text in the 8-bit colour r, g, b (folder/clip0.png, folder/clip1.png, ...), for image brushes. Failure records "BuildTextBrushClips Excpt". */
 void CVL_BuildTextBrushClips(int32_t r, int32_t g, int32_t b, const char *text, const char *folder);
-/** Gradient from (x1, y1) to (x2, y2) through count (2..4) 8-bit colours; type "Linear" or radial; returns 1. */
+/** Gradient from (x1, y1) to (x2, y2) (type "Linear"; any other type: radial around (x1, y1) with the distance as radius) through count 8-bit colours (2..4, evenly spaced); count 0 fades colour 1 out and count 1 fades it in. Merged into the current layer through the mask; returns 1. Failure records "IPLGradient Excpt". */
 int32_t CVL_IPLGradient(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2, int32_t r3, int32_t g3, int32_t b3, int32_t r4, int32_t g4, int32_t b4, int32_t count, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char *type);
-/** Combines an ellipse in the box (x1, y1)-(x2, y2) into the mask at strength percent; invert flag; mode a mask combine mode. */
+/** Combines an ellipse in the box (x1, y1)-(x2, y2) into the mask at strength 0..100 percent; invert 1 acts outside it; mode a mask combine mode ("Add", "Subtract", "Replace"). Failure records "IPLMaskEllipse Excpt". */
 void CVL_IPLMaskEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strength, int32_t invert, const char *mode);
-/** Combines a rectangle into the mask; returns 1. */
+/** As CVL_IPLMaskEllipse for the rectangle (x1, y1)-(x2, y2); returns 1. */
 int32_t CVL_IPLMaskRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strength, int32_t invert, const char *mode);
 /** Magic wand at (x, y): writes strength (percent) into the mask where the pixels match by mode (a magic-wand mode name) within tolerance (0..50000, 500 per percent). Failure records "IPLMaskWand Excpt". */
 void CVL_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t strength, const char *mode);
-/** Moves the effect source buffer by (dx, dy) into the current layer; mode 0 leaves the uncovered area transparent, other modes wrap or fill with r, g, b, a; applyMask flag. */
+/** Shifts the effect source buffer (filled by the host, for example with CVL_IPLAllocSrcBuffer32) by (dx, dy) pixels and merges it into the current layer: mode 0 leaves the uncovered strip transparent, mode 2 wraps around the edges, any other mode fills it with the 8-bit colour r, g, b, a; applyMask flag limits it by the selection. Needs both effect buffers. Failure records "IPLPan Excpt". */
 void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a, int32_t applyMask);
 /** @} */
 
