@@ -74,13 +74,14 @@ void finishPaintScript() {
         std::remove(s.paintTempPath.c_str());
 }
 
-int paint_open(lua_State* L) {
+// Opens a fresh temporary file beside the destination (none when it cannot).
+std::FILE* openPaintFile() {
     ScriptingState& s = engine().scripting;
     discardPaintScript();
     s.paintFinalPath = std::string(engine().core.startDir) + kPaintScriptName;
     std::string temp = s.paintFinalPath + ".XXXXXX";
     const int fd = mkstemp(temp.data());
-    if (fd < 0) return 0;
+    if (fd < 0) return nullptr;
     // The new file takes the mode of the one it replaces, else the usual one.
     struct stat st;
     fchmod(fd, stat(s.paintFinalPath.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644);
@@ -88,10 +89,17 @@ int paint_open(lua_State* L) {
     if (!s.luaPaintFile) {
         close(fd);
         std::remove(temp.c_str());
-        return 0;
+        return nullptr;
     }
     s.paintTempPath = temp;
-    std::FILE* f = s.luaPaintFile;
+    return s.luaPaintFile;
+}
+
+int paint_open(lua_State* L) {
+    // No C++ object is alive across the Lua calls below (a Lua error unwinds
+    // past this frame).
+    std::FILE* f = openPaintFile();
+    if (!f) return 0;
     for (const char* line : {"1554", "Description", "1", " ", "RandomSeed"}) writeLine(f, line);
     writeArgument(L, f, 1);
     return 0;
