@@ -215,6 +215,9 @@ TEST_F(LuaFilter, FailingScriptsLeaveTheLayerAndNameTheLine) {
         {"set_rgb(0, 0, 1, 1, 1)\nstring.gsub(string.rep('(', 300), '.', function(c) return string.rep(c, 10) end)\n"
          "local f = loadstring(string.rep('(', 500) .. '1' .. string.rep(')', 500))\nf()", ":4: attempt to call"},
         {"set_rgb(0, 0, 1, 1, 1)\nerror({})", ": error object is not a string"},
+        {"set_rgb(0, 0, 1, 1, 1)\nos.exit(0)", ":2: os.exit is not available"},
+        {"set_rgb(0, 0, 1, 1, 1)\ndebug.sethook()\nwhile true do end", ":2: debug.sethook is not available"},
+        {"\x1bLua\x51\x00 not really bytecode", ": precompiled chunks are not accepted"},
         {"set_rgb(0, 0, 1, 1, 1)\nset_rgb('a', {}, nil, true)\nget_rgb()\nset_hsv()\nset_mask()\nmerge()\n"
          "paint_dab({}) bit_and() error('args')", ":7: args"},
     };

@@ -165,6 +165,11 @@ printf '1554\r\nDescription\r\n1\r\n \r\nRandomSeed\r\n5\r\nBogus\r\n1\r\nSetCol
 check "replay skips what it does not know" test $rc -eq 0
 check "replay warns of unknown commands" grep -q '"Bogus"' "$dir/err"
 check "replay still paints after them" test "$(pixel "$dir/odd.png" 10 10 | cut -d, -f1,2 | tr , ' ' | awk '{print ($1 == 255 && $2 < 60)}')" = 1
+printf '1554\r\nDescription\r\n1\r\n \r\nRandomSeed\r\n1\r\nFilter\r\nLua Filter\r\n1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n%s\r\nScriptEnd\r\n' "$dir/loop.lua" >"$dir/code.srp"
+rm -f "$dir/ready"
+"$CVL" replay "$dir/code.srp" -o "$dir/code.png" --size 20x20 >/dev/null 2>"$dir/err"; rc=$?
+check "replay runs no script named by the file" test $rc -eq 0 -a ! -e "$dir/ready"
+check "replay says it refused" grep -q 'refused' "$dir/err"
 echo "not a script" >"$dir/no.srp"
 "$CVL" replay "$dir/no.srp" -o "$dir/no.png" 2>/dev/null; check "replay refuses other files" test $? -eq 1
 
