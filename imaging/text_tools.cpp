@@ -60,26 +60,14 @@ std::string clipPath(const std::string& folder, int32_t i) {
 // into a temporary file beside the target, renamed over it once complete, so
 // a failed write never leaves a damaged clip.
 bool writeClip(const std::string& path, const uint8_t* block, int32_t w, int32_t h) {
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(name.data());
-        return false;
-    }
-    tk::Dest dest(f);
+    tk::Dest dest = tk::openFileDest(path.c_str());
+    if (!dest) return false;
     const tk::Resolution res{3937, 3937, 1};
-    const bool written = tk::writePNG(dest.get(), block, w, h, int64_t{w} * 4, 4, &res) != 0;
-    const bool closed = tk::closeDest(dest);
-    if (!written || !closed || std::rename(name.data(), path.c_str()) != 0) {
-        unlink(name.data());
+    if (tk::writePNG(dest.get(), block, w, h, int64_t{w} * 4, 4, &res) == 0) {
+        dest.abandon();
         return false;
     }
-    return true;
+    return tk::closeDest(dest);
 }
 
 }  // namespace
