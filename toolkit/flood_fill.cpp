@@ -22,8 +22,8 @@ bool usable(const uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t strid
     return img && w > 0 && h > 0 && bpp > 0 && stride >= static_cast<int64_t>(w) * bpp;
 }
 
-// Rows per chunk of a pass over an image `w` pixels wide: about 64K pixels.
-int grainFor(int32_t w) { return std::max(1, 65536 / std::max(w, 1)); }
+// Rows per chunk of a pass over an image `w` pixels wide.
+int grainFor(int32_t w) { return parallel_grain(w); }
 
 int32_t clampTolerance(int32_t t) { return t < 0 ? 0 : t; }
 

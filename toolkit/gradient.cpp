@@ -95,7 +95,7 @@ void paint(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t stride, cons
            double opacity, RowIndex rowIndex) {
     const bool opaque = opacity >= 1.0;
     const float o = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
-    parallel_rows(h, std::max(1, 32768 / w), [&](int y0, int y1) {
+    parallel_rows(h, parallel_grain(int64_t{w} * 2), [&](int y0, int y1) {
         std::vector<int32_t> idx(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
             rowIndex(y, idx.data());

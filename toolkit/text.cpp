@@ -127,7 +127,7 @@ void blit(uint8_t* img, int32_t stride, const FT_Bitmap& bm, int32_t gx, int32_t
     if (x0 >= x1 || y0 >= y1) return;
     const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
     const int32_t grays = bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.num_grays > 1 ? bm.num_grays - 1 : 255;
-    parallel_rows(y1 - y0, 64, [&](int r0, int r1) {
+    parallel_rows(y1 - y0, parallel_grain(x1 - x0), [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             const int32_t y = y0 + r;
             const unsigned char* src = bm.buffer + static_cast<int64_t>(y - gy) * bm.pitch;
