@@ -25,24 +25,14 @@ void dragSpan(int32_t x1, int32_t x2, int32_t& left, int32_t& right) {
     }
 }
 
-// The frame of the painted shapes: the tool destination cleared to the
-// colour at alpha 0, the shape drawn, the selection and texture applied to
-// its alpha, and the result merged into the layer at `opacity` (percent).
+// The painted shapes: the tool destination cleared to the colour at alpha 0
+// and the shape drawn in it, merged at `opacity` (percent).
 template <class Draw>
 int32_t paintShape(int32_t r, int32_t g, int32_t b, int32_t opacity, Draw draw) {
-    CVL_ToolAllocDstBuffer32();
-    ImagingState& im = engine().imaging;
-    if (!isCurrent(im.toolDstBuffer32, 4)) return 0;
-    const CoreState& core = engine().core;
-    const int32_t W = core.canvasWidth, H = core.canvasHeight;
-    uint8_t* dst = im.toolDstBuffer32.bytes;
-    CVL_ClearRGBA32(dst, W * 4, r, g, b, 0);
-    if (draw(dst, W, H)) {
-        CVL_AdjustRGBA32ByMaskAndTexture(dst, W, H);
-        mergeIntoCurrentLayer(dst, opacityLevel(opacity));
-    }
-    CVL_ToolFreeDstBuffer32();
-    return CVL_InvalidateDirtyUndoCanvas();
+    return drawThroughToolDestination(opacityLevel(opacity), [&](uint8_t* dst, int32_t W, int32_t H) {
+        CVL_ClearRGBA32(dst, W * 4, r, g, b, 0);
+        return draw(dst, W, H);
+    });
 }
 
 // The frame of the mask shapes: a zeroed canvas RGB24 block with the shape in

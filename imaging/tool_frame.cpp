@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "corvlib.h"
 #include "imaging/tools.h"
+#include "imaging/work_buffers.h"
 #include "layers/layer_table.h"
 #include "layers/merge.h"
 
@@ -48,6 +49,21 @@ void mergeIntoCurrentLayer(const uint8_t* image, int32_t opacity) {
     LayerSlot* s = currentLayerWithPixels();
     if (!s || !image) return;
     mergeImageRGBA32(image, planeOf(*s), 0, 0, opacity, s->alphaLocked != 0);
+}
+
+int32_t drawThroughToolDestination(int32_t opacity, const std::function<bool(uint8_t*, int32_t, int32_t)>& draw) {
+    CVL_ToolAllocDstBuffer32();
+    ImagingState& im = engine().imaging;
+    if (!isCurrent(im.toolDstBuffer32, 4)) return 0;
+    const CoreState& core = engine().core;
+    const int32_t W = core.canvasWidth, H = core.canvasHeight;
+    uint8_t* dst = im.toolDstBuffer32.bytes;
+    if (draw(dst, W, H)) {
+        CVL_AdjustRGBA32ByMaskAndTexture(dst, W, H);
+        mergeIntoCurrentLayer(dst, opacity);
+    }
+    CVL_ToolFreeDstBuffer32();
+    return CVL_InvalidateDirtyUndoCanvas();
 }
 
 }  // namespace cvl

@@ -3,6 +3,7 @@
 // magic wand and panning; and the frame they share.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace cvl {
 
@@ -38,6 +39,12 @@ uint32_t markerColour();
 // The internal image merge of a canvas-sized RGBA32 result into the current
 // layer: "Normal", no mask plane, the layer's alpha lock.
 void mergeIntoCurrentLayer(const uint8_t* image, int32_t opacity);
+// The frame of the tools that draw into the tool destination: it is made
+// current, draw(pixels, width, height) fills it, and when that succeeds the
+// selection and texture scale its alpha and it is merged into the current
+// layer at `opacity` (0..255); the destination is then released and the
+// canvas marked as changed. 0, with nothing marked, without a destination.
+int32_t drawThroughToolDestination(int32_t opacity, const std::function<bool(uint8_t*, int32_t, int32_t)>& draw);
 
 // ---- The tools (one file each) ----
 

@@ -1157,47 +1157,49 @@ int32_t CVL_IPLFlipVertical(void);
 
 /**
  * @defgroup drawingtools Drawing tools and fonts
- * @brief Fill, shapes, gradients, text and selection tools on the current layer or the mask.
+ * @brief Fill, shapes, gradients, text and selection tools on the current layer.
  *
- * Colours are 8-bit; opacities and strengths in percent. Flood-fill modes:
+ * Colours are 8-bit; opacities and strengths in percent; tolerances 0..50000
+ * (500 per percent). Flood-fill modes:
  * "Paint Non-connected", "Erase Non-connected", "Paint Connected",
- * "Erase Connected", "Paint Alpha Connected", "Paint Alpha Non-Connected".
- * Magic-wand modes: "Non-connected", "Color Range", "Luminance Range",
- * "Hue Range", "HSL Range", "Connected", "Alpha Connected",
- * "Alpha Non-connected". Gradient types: "Linear"; any other name (for
- * example "Radial") draws a radial gradient. Mask combine modes: "Add",
- * "Subtract", "Replace". Names are compared exactly. The tools merge their
- * result into the current layer through the mask and the paper texture, and mark
- * the canvas changed for the next CVL_SaveUndoBuffer. There is no font dialog on
- * this platform: CVL_ChooseFont answers at once with the host's last choice or the
- * system's default sans.
+ * "Erase Connected", "Paint Alpha Connected", "Paint Alpha Non-Connected"
+ * (capital C in the last one only). Magic-wand modes: "Non-connected",
+ * "Color Range", "Luminance Range", "Hue Range", "HSL Range", "Connected",
+ * "Alpha Connected", "Alpha Non-connected" (small c). Gradient types:
+ * "Linear"; any other name (for example "Radial") draws a radial gradient.
+ * Mask combine modes: "Add", "Subtract", "Replace". Names are compared
+ * exactly. The connected fills and the wand reach the 4-connected region
+ * of pixels whose colour lies within the tolerance of the clicked one.
+ * There is no font dialog on screen: the two font exports take the answer
+ * the platform's dialog model gives at once (the system's default sans at
+ * 16 pixels unless a choice has been set) and never block.
  * @{
  */
-/** Colours the pixels of image (packed canvas-sized RGBA32) whose map byte is 1 with r, g, b, a; returns 1. */
+/** Colours the pixels of image (packed canvas-sized RGBA32) whose map byte is 1 with r, g, b, a; marks the canvas changed and returns 1. */
 int32_t CVL_ColorRGBA32FromFloodMask(uint8_t *image, const uint8_t *map, int32_t r, int32_t g, int32_t b, int32_t a);
-/** Flood fill of the current layer from (x, y) with the 8-bit colour r, g, b; tolerance 0..50000 (500 per percent); mode a flood-fill mode name. Nothing when (x, y) is outside the canvas. Failure records "IPLFloodFill Excpt". */
+/** Flood fill of the current layer from (x, y) with the 8-bit colour r, g, b by a flood-fill mode; the erase modes paint instead on slot 1 and slots above 253. Nothing, and the history untouched, when (x, y) is outside the canvas. Failure records "IPLFloodFill Excpt". */
 void CVL_IPLFloodFill(int32_t r, int32_t g, int32_t b, int32_t x, int32_t y, int32_t tolerance, const char *mode);
-/** Fills the rectangle (x1, y1)-(x2, y2) of the current layer with the 8-bit colour r, g, b at opacity 0..100 percent, through the mask; returns 1. Failure records "IPLRectangle Excpt". */
+/** Fills the dragged rectangle (x from x1 to x2 - 1 dragged right, x2 + 1 to x1 dragged left; y from the smaller to the larger, bottom exclusive) of the current layer with r, g, b at opacity percent, through the selection; returns 1 (0 without memory). Failure records "IPLRectangle Excpt". */
 int32_t CVL_IPLRectangle(int32_t r, int32_t g, int32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacity);
-/** Fills the ellipse in the box (x1, y1)-(x2, y2) with the 8-bit colour r, g, b at opacity 0..100 percent, through the mask; returns 1. Failure records "IPLEllipse Excpt". */
+/** Fills the anti-aliased ellipse of the dragged box (radii at least 2) in r, g, b at opacity percent, through the selection; returns 1 (0 without memory). Failure records "IPLEllipse Excpt". */
 int32_t CVL_IPLEllipse(int32_t r, int32_t g, int32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacity);
-/** Chooses the font of CVL_IPLText: there is no dialog on this platform, so it answers at once (1) with the host's last choice or the system's default sans. */
+/** The font dialog for CVL_IPLText: 1 when a font was chosen, 0 when cancelled (no message). A face that is not installed records "Font Err: CFERR_NOFONTS" (other failures their "Font Err: ..." message), clears the font and asks once more. */
 int32_t CVL_ChooseFont(void);
-/** Draws text with its top-left at (x, y) in the 8-bit colour r, g, b with the chosen font into the current layer; smooth flag antialiases; ignored1..4 unused; returns 1. */
+/** Draws text (UTF-8; "\n" breaks lines) with its top-left corner at (x, y) in r, g, b with the chosen font, clipped to the canvas; a set smooth flag (low byte) draws anti-aliased glyphs. Needs the effect source buffer (CVL_IPLAllocSrcBuffer32): without it only marks the canvas changed. ignored1..4 unused; returns 1. */
 int32_t CVL_IPLText(int32_t r, int32_t g, int32_t b, int32_t x, int32_t y, int32_t ignored1, int32_t ignored2, int32_t ignored3, int32_t ignored4, const char *text, int32_t smooth);
-/** Chooses the font of CVL_BuildTextBrushClips, as CVL_ChooseFont. */
+/** The font dialog for text brushes; as CVL_ChooseFont. */
 int32_t CVL_ChooseTextBrushFont(void);
-/** Writes one RGBA PNG per character of text in the 8-bit colour r, g, b (folder/clip0.png, folder/clip1.png, ...), for image brushes. Failure records "BuildTextBrushClips Excpt". */
+/** Writes one 8-bit RGBA PNG clip per character of text (folder/clip0.png, folder/clip1.png, ...), each as wide as the character and as high as a line, each written whole or not at all; nothing for an empty text. A clip that cannot be written records "BuildTextBrushClips Excpt" and ends the run. */
 void CVL_BuildTextBrushClips(int32_t r, int32_t g, int32_t b, const char *text, const char *folder);
-/** Gradient from (x1, y1) to (x2, y2) (type "Linear"; any other type: radial around (x1, y1) with the distance as radius) through count 8-bit colours (2..4, evenly spaced); count 0 fades colour 1 out and count 1 fades it in. Merged into the current layer through the mask; returns 1. Failure records "IPLGradient Excpt". */
+/** Gradient from (x1, y1) to (x2, y2) through count 8-bit colours at 0, 100 / (count - 1), ... (count above 4 counts as 4: stops 0, 33, 66, 99); count 0 fades colour 1 in from transparent, count 1 out to transparent. "Linear" runs along the line, any other type is radial around (x1, y1); through the selection; returns 1 (0 without memory). Failure records "IPLGradient Excpt". */
 int32_t CVL_IPLGradient(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2, int32_t r3, int32_t g3, int32_t b3, int32_t r4, int32_t g4, int32_t b4, int32_t count, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char *type);
-/** Combines an ellipse in the box (x1, y1)-(x2, y2) into the mask at strength 0..100 percent; invert 1 acts outside it; mode a mask combine mode ("Add", "Subtract", "Replace"). Failure records "IPLMaskEllipse Excpt". */
+/** Combines an anti-aliased grey ellipse in the box (x1, y1)-(x2, y2) (radii at least 2) into the mask at strength percent, by a mask combine mode; invert 1 makes the outside act. Failure records "IPLMaskEllipse Excpt". */
 void CVL_IPLMaskEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strength, int32_t invert, const char *mode);
-/** As CVL_IPLMaskEllipse for the rectangle (x1, y1)-(x2, y2); returns 1. */
+/** Combines a grey rectangle (right and bottom exclusive) into the mask as CVL_IPLMaskEllipse does; returns 1 (0 without memory). Failure records "IPLMaskRectangle Excpt". */
 int32_t CVL_IPLMaskRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strength, int32_t invert, const char *mode);
-/** Magic wand at (x, y): writes strength (percent) into the mask where the pixels match by mode (a magic-wand mode name) within tolerance (0..50000, 500 per percent). Failure records "IPLMaskWand Excpt". */
+/** Magic wand at (x, y): where the current layer matches the clicked pixel by a magic-wand mode within tolerance, the mask takes the match value of strength (percent x 2.559: 0 % writes 0xFF00, 100 % writes 0). Nothing outside the canvas. Failure records "IPLMaskWand Excpt". */
 void CVL_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t strength, const char *mode);
-/** Shifts the effect source buffer (filled by the host, for example with CVL_IPLAllocSrcBuffer32) by (dx, dy) pixels and merges it into the current layer: mode 0 leaves the uncovered strip transparent, mode 2 wraps around the edges, any other mode fills it with the 8-bit colour r, g, b, a; applyMask flag limits it by the selection. Needs both effect buffers. Failure records "IPLPan Excpt". */
+/** Moves the effect source buffer by (dx, dy) into the effect destination and merges that into the current layer: mode 0 leaves the uncovered area transparent, mode 2 wraps around, any other mode fills it with r, g, b, a; a set applyMask (low byte) applies the selection first. Nothing unless both effect buffers exist. Failure records "IPLPan Excpt". */
 void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a, int32_t applyMask);
 /** @} */
 

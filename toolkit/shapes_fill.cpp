@@ -96,7 +96,7 @@ void smoothEllipse(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t stri
     if (top > bottom) return;
     const float weight = 1.0f / kSubRows;
     const int32_t channels = std::min(bpp, 4);
-    parallel_rows(bottom - top + 1, std::max(1, 65536 / std::max(w, 1)), [&](int r0, int r1) {
+    parallel_rows(bottom - top + 1, parallel_grain(int64_t{w} * 2), [&](int r0, int r1) {
         std::vector<float> cov(static_cast<size_t>(w), 0.0f);
         for (int r = r0; r < r1; ++r) {
             const int32_t y = top + r;
@@ -175,7 +175,7 @@ int32_t fillTransparentRect(uint8_t* img, int32_t width, int32_t height, int32_t
     uint8_t bytes[4];
     for (int c = 0; c < 4; ++c) bytes[c] = bpp < 3 ? static_cast<uint8_t>(colour) : static_cast<uint8_t>(colour >> (8 * c));
     const int32_t channels = std::min(bpp, 4);
-    parallel_rows(bottom - top, std::max(1, 65536 / width), [&](int r0, int r1) {
+    parallel_rows(bottom - top, parallel_grain(right - left), [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             uint8_t* p = img + static_cast<int64_t>(top + r) * stride + static_cast<int64_t>(left) * bpp;
             for (int32_t x = left; x < right; ++x, p += bpp)
