@@ -37,15 +37,26 @@ public:
     }
 
     bool get(std::vector<uint8_t>& dib) {
-        if (serving_.load()) return copyLocal(dib);
         XConnection x;
         if (!x.ok()) return copyLocal(dib);
+        // While this process owns the selection its own copy is the answer;
+        // the server says who owns it now, whatever the helper has seen yet.
+        if (serving_.load() && selectionOwner(x) == window_.load()) return copyLocal(dib);
         return readSelection(x, dib);
     }
 
     bool serving() const { return serving_.load(); }
 
 private:
+    static xcb_window_t selectionOwner(XConnection& x) {
+        xcb_connection_t* c = x.get();
+        xcb_get_selection_owner_reply_t* r =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x.atom("CLIPBOARD")), nullptr);
+        const xcb_window_t owner = r ? r->owner : XCB_WINDOW_NONE;
+        std::free(r);
+        return owner;
+    }
+
     bool copyLocal(std::vector<uint8_t>& dib) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (local_.empty()) return false;
@@ -75,6 +86,7 @@ private:
         const bool owned = r && r->owner == win;
         std::free(r);
         if (!owned || pipe(wake_) != 0) return;
+        window_ = win;
         serving_ = true;
         thread_ = std::thread([this, x = std::move(x), win, clipboard, file = std::move(file)]() mutable {
             serve(*x, win, clipboard, file);
@@ -211,6 +223,7 @@ private:
     std::mutex mutex_;
     std::vector<uint8_t> local_;
     std::atomic<bool> serving_{false};
+    std::atomic<xcb_window_t> window_{XCB_WINDOW_NONE};
     std::thread thread_;
     int wake_[2] = {-1, -1};
 };
