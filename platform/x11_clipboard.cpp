@@ -2,13 +2,13 @@
 // in-process clipboard otherwise. The engine's bitmap is always kept here
 // too, so a display that goes away leaves the last put readable.
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "platform/desktop.h"
 #include "platform/x11_connection.h"
@@ -88,21 +88,41 @@ private:
         if (!owned || pipe(wake_) != 0) return;
         window_ = win;
         serving_ = true;
-        thread_ = std::thread([this, x = std::move(x), win, clipboard, file = std::move(file)]() mutable {
-            serve(*x, win, clipboard, file);
+        job_ = std::make_unique<ServeJob>(ServeJob{this, std::move(x), win, clipboard, std::move(file)});
+        if (pthread_create(&thread_, nullptr, &Clipboard::serveEntry, job_.get()) != 0) {
+            job_.reset();
             serving_ = false;
-        });
+            return;
+        }
+        running_ = true;
     }
 
     void stopServing() {
-        if (thread_.joinable()) {
+        if (running_) {
             const char b = 1;
             (void)!write(wake_[1], &b, 1);
-            thread_.join();
+            pthread_join(thread_, nullptr);
+            running_ = false;
         }
+        job_.reset();
         if (wake_[0] >= 0) close(wake_[0]), close(wake_[1]);
         wake_[0] = wake_[1] = -1;
         serving_ = false;
+    }
+
+    // What the helper thread serves (a plain thread, started by hand).
+    struct ServeJob {
+        Clipboard* self;
+        std::unique_ptr<XConnection> x;
+        xcb_window_t win;
+        xcb_atom_t clipboard;
+        std::vector<uint8_t> file;
+    };
+    static void* serveEntry(void* arg) {
+        auto* job = static_cast<ServeJob*>(arg);
+        job->self->serve(*job->x, job->win, job->clipboard, job->file);
+        job->self->serving_ = false;
+        return nullptr;
     }
 
     void serve(XConnection& x, xcb_window_t win, xcb_atom_t clipboard, const std::vector<uint8_t>& file) {
@@ -224,7 +244,9 @@ private:
     std::vector<uint8_t> local_;
     std::atomic<bool> serving_{false};
     std::atomic<xcb_window_t> window_{XCB_WINDOW_NONE};
-    std::thread thread_;
+    pthread_t thread_{};
+    bool running_ = false;
+    std::unique_ptr<ServeJob> job_;
     int wake_[2] = {-1, -1};
 };
 
