@@ -14,6 +14,7 @@ static int usage(FILE *to) {
             "  demo [-o FILE] [--size WxH]           paint the demo picture and two rendered views\n"
             "  compose OUT IMAGE[:MODE[:OPACITY]]... flatten images as layers into OUT\n"
             "  info                                  version, exports and libraries\n"
+            "  record OUT.gif [--every N]            record a brush stroke as an animated GIF\n"
             "\n"
             "Each command takes --help.\n");
     return to == stderr ? 2 : 0;
@@ -24,6 +25,7 @@ int main(int argc, char **argv) {
     if (strcmp(argv[1], "demo") == 0) return cvl_demo(argc - 2, argv + 2);
     if (strcmp(argv[1], "compose") == 0) return cvl_compose(argc - 2, argv + 2);
     if (strcmp(argv[1], "info") == 0) return cvl_info(argc - 2, argv + 2);
+    if (strcmp(argv[1], "record") == 0) return cvl_record(argc - 2, argv + 2);
     if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) return usage(stdout);
     fprintf(stderr, "cvl: unknown command \"%s\"\n", argv[1]);
     return usage(stderr);
