@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <set>
 
@@ -69,31 +70,44 @@ protected:
         stopXvfb();
         FileCanvas::TearDown();
     }
-    // Starts Xvfb on a display number it picks itself; false when it is missing.
+    // Starts Xvfb on a display number of this process's own (other tests on
+    // the machine may run servers of their own); false when it is missing.
     bool startXvfb() {
         if (!have("Xvfb")) return false;
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        xvfb_ = fork();
-        if (xvfb_ == 0) {
+        for (int n = 300 + getpid() % 600, tries = 0; tries < 20; ++tries, ++n) {
+            int fds[2];
+            if (pipe(fds) != 0) return false;
+            xvfb_ = fork();
+            if (xvfb_ == 0) {
+                close(fds[0]);
+                const std::string fd = std::to_string(fds[1]), name = ":" + std::to_string(n);
+                execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-br", "-screen",
+                       "0", "64x48x24", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(fds[1]);
+            // The server writes its number when it is ready, or exits when the number is taken.
+            char number[32] = {};
+            ssize_t got;
+            do got = read(fds[0], number, sizeof number - 1);
+            while (got < 0 && errno == EINTR);
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-br", "-screen", "0", "64x48x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
+            if (got > 0) {
+                display_ = n;
+                setenv("DISPLAY", (":" + std::to_string(n)).c_str(), 1);
+                return true;
+            }
+            waitpid(xvfb_, nullptr, 0);
+            xvfb_ = 0;
         }
-        close(fds[1]);
-        char number[32] = {};
-        size_t got = 0;
-        ssize_t n;
-        while (got < sizeof number - 1 && (n = read(fds[0], number + got, sizeof number - 1 - got)) > 0) {
-            got += size_t(n);
-            if (std::memchr(number, '\n', got)) break;
-        }
-        close(fds[0]);
-        if (got == 0) return false;
-        setenv("DISPLAY", (":" + std::to_string(std::atoi(number))).c_str(), 1);
-        return true;
+        return false;
+    }
+    // Ends the server abruptly, as a display that goes away, and clears what it leaves.
+    void killXvfb() {
+        if (xvfb_ > 0) kill(xvfb_, SIGKILL), waitpid(xvfb_, nullptr, 0);
+        xvfb_ = 0;
+        std::remove(("/tmp/.X11-unix/X" + std::to_string(display_)).c_str());
+        std::remove(("/tmp/.X" + std::to_string(display_) + "-lock").c_str());
     }
     void stopXvfb() {
         if (xvfb_ > 0) {
@@ -104,6 +118,7 @@ protected:
         unsetenv("DISPLAY");
     }
     pid_t xvfb_ = 0;
+    int display_ = 0;
 };
 
 TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
@@ -126,6 +141,20 @@ TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
     for (size_t i = 0; i < back.size(); i += 4)
         for (int c = 0; c < 3; ++c) ASSERT_EQ(back[i + c], sent[i + c]);
 
+    // A bitmap larger than one increment goes out in pieces.
+    Bytes big(300 * 300 * 4);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 7 + i / 1200);
+    for (size_t i = 3; i < big.size(); i += 4) big[i] = 255;
+    const Bytes bigSent = big;
+    CVL_RGBA32ToClipboardRect(big.data(), 0, 0, 300, 300, 0);
+    run("xclip -selection clipboard -t image/bmp -o > '" + out + "'", &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(readFile(out).size(), 14u + 40 + big.size());
+    ASSERT_EQ(CVL_ReadFromFile(out.c_str()), 1);
+    const Bytes bigBack = newRGBA();
+    ASSERT_EQ(bigBack.size(), bigSent.size());
+    for (size_t i = 0; i < bigBack.size(); i += 4) ASSERT_EQ(bigBack[i + 1], bigSent[i + 1]) << i;
+
     // Another program's bitmap (a BMP file that xclip serves) into NewRGBA.
     const std::string in = path("in.bmp");
     ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; im = Image.new('RGB', (5, 4), (16, 32, 48)); "
@@ -145,8 +174,7 @@ TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
 
     // The engine owns it again; then the display goes away under it.
     CVL_RGBA32ToClipboardRect(sent.data(), 0, 0, 8, 6, 0);
-    if (xvfb_ > 0) kill(xvfb_, SIGKILL), waitpid(xvfb_, nullptr, 0);
-    xvfb_ = 0;
+    killXvfb();
     EXPECT_EQ(CVL_ScreenCapture(), 0);
     EXPECT_STREQ(CVL_GetLastError(), "ScreenCapture Excpt");
     ASSERT_EQ(CVL_FromClipboard(), 1);  // the engine's own copy is still there
