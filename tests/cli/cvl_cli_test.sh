@@ -173,5 +173,20 @@ check "replay says it refused" grep -q 'refused' "$dir/err"
 echo "not a script" >"$dir/no.srp"
 "$CVL" replay "$dir/no.srp" -o "$dir/no.png" 2>/dev/null; check "replay refuses other files" test $? -eq 1
 
+# A recorded stroke: a first frame, one every N dabs, and the finished stroke.
+"$CVL" record 2>/dev/null; check "record without a path exits 2" test $? -eq 2
+"$CVL" record "$dir/r.gif" --every 0 2>/dev/null; check "record --every 0 exits 2" test $? -eq 2
+"$CVL" record "$dir/r.gif" --size 64x48 --every 3 --delay 50 >"$dir/rec.txt" 2>/dev/null
+check "record exits 0" test $? -eq 0
+check "record writes the GIF" test -s "$dir/r.gif"
+frames=$(sed -n 's/.*: \([0-9]*\) frames.*/\1/p' "$dir/rec.txt")
+if command -v identify >/dev/null; then
+  check "record GIF has its frames and delays" test "$(identify -format '%T %w %h\n' "$dir/r.gif" | sort | uniq -c | tr -s ' ')" = " $frames 5 64 48"
+  check "record GIF has more than two frames" test "${frames:-0}" -gt 2
+fi
+"$CVL" record "$dir/missing/r.gif" >/dev/null 2>"$dir/err"; rc=$?
+check "record into a missing folder fails" test $rc -eq 1
+check "record says why" grep -q "record" "$dir/err"
+
 echo "$passes passed, $fails failed"
 test $fails -eq 0
