@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "exchange/desktop_state.h"
+
 namespace cvl {
 
 struct ExchangeState {
@@ -14,6 +16,8 @@ struct ExchangeState {
     // Set by a file read whose decoder got as far as asking for its pixel
     // block and was refused: only then is the file decoded a second time.
     uint8_t decodeBlockRefused = 0;
+
+    DesktopState desktop;
 };
 
 }  // namespace cvl

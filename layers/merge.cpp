@@ -14,6 +14,7 @@
 #include <immintrin.h>
 
 #include "core/engine.h"
+#include "core/parallel.h"
 #include "layers/alpha_modes.h"
 #include "layers/blend.h"
 #include "layers/layer_table.h"
@@ -22,7 +23,6 @@ namespace cvl {
 
 namespace {
 
-constexpr int64_t kParallelPixels = 1 << 15;
 
 struct LoopParams {
     int32_t code;     // folded: 48..69 -> 48
@@ -401,8 +401,9 @@ void mergeRGBA64(const MergeJob& job) {
         row(s, m, d, cols, p);
     };
     if (independent) {
-#pragma omp parallel for schedule(dynamic, 16) if (rows * cols > kParallelPixels)
-        for (int64_t y = y0; y < y1; ++y) runRow(y);
+        parallel_rows(static_cast<int>(rows), parallel_grain(int64_t{cols} * 2), [&](int r0, int r1) {
+            for (int64_t y = y0 + r0; y < y0 + r1; ++y) runRow(y);
+        });
     } else {
         for (int64_t y = y0; y < y1; ++y) runRow(y);
     }
@@ -427,9 +428,10 @@ bool mergeWidened(const PlaneRef& dst, int32_t code, int32_t maskFlag, int32_t o
     uint16_t* temp = newShortUndoReduce(count);
     if (!temp) return false;
     if (image8) {
-        const int64_t n = count;
-#pragma omp parallel for schedule(static) if (n > kParallelPixels * 4)
-        for (int64_t i = 0; i < n; ++i) temp[i] = static_cast<uint16_t>(image8[i] << 8);
+        const int64_t rowElems = int64_t{core.canvasWidth} * 4;
+        parallel_rows(core.canvasHeight, parallel_grain(rowElems / 4), [&](int r0, int r1) {
+            for (int64_t i = r0 * rowElems; i < r1 * rowElems; ++i) temp[i] = static_cast<uint16_t>(image8[i] << 8);
+        });
     } else if (image16) {
         std::memcpy(temp, image16, static_cast<size_t>(count) * 2);
     }
