@@ -131,6 +131,19 @@ int32_t readFromFileRaw(const char* path) {
     // name only hints at the format and never selects a coder or a pipe.
     tk::Source src;
     if (!tk::openFileSource(path, src) || src.size == 0) return 0;
+    // ImageMagick's icon and PCX coders lose memory on every file they fail
+    // to read: those two formats are decoded by the engine's own readers.
+    uint8_t* (*own)(const tk::Source&, int32_t*, int32_t*, tk::BlockAlloc) =
+        tk::looksLikeICO(src) ? tk::readICO : tk::guessFileType(src) == tk::kFilePCX ? tk::readPCX : nullptr;
+    if (own) {
+        int32_t w = 0, h = 0;
+        ToolkitBlock block(own(src, &w, &h, nullptr));
+        if (!block) return 0;
+        uint8_t* dst = makeNewRGBA(w, h);
+        if (!dst) return 0;
+        std::memcpy(dst, block.get(), size_t(w) * size_t(h) * 4);
+        return 1;
+    }
     tk::MagickImage image;
     if (!tk::readMagickImage(src, path, nullptr, image)) return 0;
     const size_t w = image.width, h = image.height;
