@@ -401,7 +401,7 @@ void mergeRGBA64(const MergeJob& job) {
         row(s, m, d, cols, p);
     };
     if (independent) {
-        parallel_rows(static_cast<int>(rows), parallel_grain(int64_t{cols} * 2), [&](int r0, int r1) {
+        parallel_rows(static_cast<int>(rows), parallel_grain(int64_t{cols} * 4), [&](int r0, int r1) {
             for (int64_t y = y0 + r0; y < y0 + r1; ++y) runRow(y);
         });
     } else {

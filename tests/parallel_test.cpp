@@ -81,8 +81,8 @@ TEST(Parallel, SmallWorkIsOneChunk) {
     EXPECT_GE(cvl::parallel_grain(0), 1);
 }
 
-// One digest of a stroke, a merge, an own filter, a resample, a blur and a
-// render of eight layers: the same work under every thread count.
+// One digest of a stroke, a merge, an own filter, a resample, a blur and the
+// renders of eight layers: the same work under every thread count.
 uint64_t engineDigest(int threads) {
     Threads force(threads);
     cvltest::freshEngine();
@@ -121,9 +121,14 @@ uint64_t engineDigest(int threads) {
     cvl::tk::gaussianBlurImage(rgba.data(), W, H, 4, W * 4, out.data(), W * 4, 2.5, 0);
     h = fnv1a(out.data(), out.size(), h);
 
-    std::vector<uint8_t> view(static_cast<size_t>(W) * H * 3);
-    CVL_Render(view.data(), W * 3, 0, 0, W, H);
-    h = fnv1a(view.data(), view.size(), h);
+    // The view 1:1, stepped (the row fraction carried over the call) and magnified.
+    CVL_SetViewSize(W * 2, H * 2);
+    for (auto [n, f] : {std::pair{1, 1.0f}, {1, 1.37f}, {3, 1.0f}}) {
+        CVL_SetScale(n, f);
+        std::vector<uint8_t> view(static_cast<size_t>(W) * H * 3 * 4, 0x5A);
+        CVL_Render(view.data(), W * 3 * 2, 3, 2, W - 3, H - 2);
+        h = fnv1a(view.data(), view.size(), h);
+    }
     cvltest::freshEngine();
     return h;
 }
