@@ -1205,58 +1205,75 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  * @defgroup effects Named effects
  * @brief CVL_IPLImageProcess and its effect names.
  *
- * The effect name is compared exactly. Sliders are in tenths of a percent
- * (1000 = 100 %), styles small integers, flags booleans, red, green, blue
- * 8-bit. The buffer commands and the engine's own filters are built; the names
- * of the other families are not built yet (an unbuilt name applies nothing and
- * the call returns 1; build/cvl info --missing lists them).
+ * Workflow: CVL_SetLayer, CVL_IPLAllocSrcBuffer32 (it copies the current layer
+ * in) and CVL_IPLAllocDstBuffer32, one or more CVL_IPLImageProcess calls, the
+ * two Free calls, then CVL_SaveUndoBuffer (every call marks the whole canvas
+ * changed). The result replaces the current layer where the selection mask
+ * lets it through.
+ *
+ * The effect name is compared exactly (case-sensitive). Sliders are in tenths
+ * of a percent (1000 = 100 %; the engine's own filters read 0..1000 as 0.0 to
+ * 1.0), styles small integers, flags booleans (low byte), red, green, blue
+ * 8-bit. An unknown name changes nothing and records nothing. A name that is
+ * not built yet changes nothing and records "Effect not built: NAME"; the call
+ * still returns 1. build/cvl info --missing and build/cvl effect --list tell
+ * at run time which names are built.
  *
  * Effect names by family (218 in all):
- * - Buffer commands: "Copy to Buffer", "Swap with Buffer", "Load from Buffer", "Merge from Buffer".
- * - The engine's own filters: "Anti Alias", "Box Blur", "Adaptive Blur", "Detail Blur",
- *   "Value Blur", "Noise Reduction", "Noise Reduction RGB", "Smart Blur", "Hyper Contrast",
- *   "Adjust Lab", "Channel", "Fader", "Adjust RGBA", "Basic Threshold", "Alpha Edge Color",
- *   "Line Art Cleaner", "Clamp", "Bas Relief", "Vignette", "Borderize", "Reflection", "Mirror",
- *   "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror", "Mask Detail", "Mask High Low".
- * - Tone and colour (not built yet): "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels",
- *   "Normalize", "Tone Mapping", "Sigmoidal Contrast", "Contrast Mask", "Color Contrast",
- *   "Darkness", "Photo Pop", "Photo Detailer", "Gamma", "Histogram Equalize", "Histogram Stretch",
- *   "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT",
- *   "Brightness Histogram Stretch HSL", "Colorize", "Reduce Colors", "Adjust Color Balance",
- *   "Adjust HSL", "Adjust HSV", "Duotone", "Grayscale", "Vibrance", "Hyper Saturation", "Negative",
- *   "Posterize", "Solarize", "Threshold", "Tint", "Watercolor Tint", "HDRI", "Mask Generate HSL".
- * - Blur, sharpen, noise, edges (not built yet): "Blur", "Blur More", "Gaussian Blur", "Motion Blur",
- *   "Motion Blur 2", "Radial Blur", "Radial Blur 2", "Zoom Blur", "Zoom Blur 2", "Surface Blur",
- *   "Noise Reduction 2", "Haze Blur", "Denoise", "Despeckle", "Dust and Scratches",
- *   "Add Gaussian Noise", "Add Negative Exponential Noise", "Add Rayleigh Noise",
- *   "Add Uniform Noise", "Sharpen", "Sharpen More", "Unsharp Mask", "Adaptive Unsharp Mask",
- *   "Adaptive Sharpen", "Enhance Detail", "Arithmetic Mean", "Geometric Mean", "Harmonic Mean",
- *   "Maximum2", "Minimum2", "Midpoint", "Median", "Deinterlace", "High Pass", "Edge", "Edge2",
- *   "Edge3", "Maximum", "Minimum", "Feather", "Radiant", "Radiant 2".
- * - Artistic (not built yet): "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon", "Pointillism",
- *   "Oil Paint", "Stipple", "Watercolor and Ink", "Outliner 1", "Outliner 2", "Glow", "Glow Inner",
- *   "Glow Outer", "Bevel", "Crackle", "Drop Shadow", "Emboss", "Emboss2", "Emboss3", "Emboss4",
- *   "Bump", "Fingerprint", "Frosted Glass", "Gausy", "Scribble", "Halftone", "Mosaic".
- * - Distortions (not built yet): "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer",
- *   "Offset", "Perspective", "Warp", "Warp Edge", "Warp 3 Point", "Stretch", "Stretch Edge",
- *   "Vertical Pivot", "Horizontal Pivot", "Skew", "Pinch", "Ripple", "Spin", "Spin Wave", "Wave",
- *   "Wow", "Zig Zag", "Twirl", "Sine Distortion", "Kaleidoscope", "Scratch", "Waves", "Divider",
- *   "Carpet", "Glass", "Voxel", "Zoom", "Reduce", "Rotate", "Rotate v2", "Horizontal Flip",
- *   "Vertical Flip", "Tilt", "Seamless".
- * - Generators, textures, scripts, plug-ins (not built yet): "Color Noise", "Hugo Noise", "Perlin Noise", "Lines",
- *   "Points", "Circles", "Rectangles", "Splines", "Worms", "Fibers", "Trees", "Generate Noise",
- *   "Blobs", "Plasma", "Sine Plasma", "Fractal Plasma", "Generate Perlin Noise", "Pattern",
- *   "Pattern Explorer", "Patternizer", "Clip Fill", "Backgrounds Material", "Backgrounds Nature",
- *   "Backgrounds Surface", "Backgrounds Other", "Backgrounds Utility", "Texturize Emboss Material",
- *   "Texturize Emboss Nature", "Texturize Emboss Surface", "Texturize Emboss Other",
- *   "Texturize Emboss Utility", "Texturize Bump Material", "Texturize Bump Nature",
- *   "Texturize Bump Surface", "Texturize Bump Other", "Texturize Bump Utility",
- *   "Displacement Bump Material", "Displacement Bump Nature", "Displacement Bump Surface",
- *   "Displacement Bump Other", "Displacement Bump Utility", "Lua Filter",
- *   "Adobe Compatible Plug-ins".
+ * - Buffer commands (styleVal1 is the work buffer, 0..3):
+ *   - built: "Copy to Buffer", "Swap with Buffer", "Load from Buffer", "Merge from Buffer".
+ * - The engine's own filters:
+ *   - built: "Box Blur", "Anti Alias", "Smart Blur", "Adaptive Blur", "Detail Blur", "Value Blur",
+ *     "Hyper Contrast", "Adjust Lab", "Channel", "Fader", "Adjust RGBA", "Basic Threshold",
+ *     "Alpha Edge Color", "Line Art Cleaner", "Clamp", "Mask Detail", "Mask High Low",
+ *     "Noise Reduction", "Noise Reduction RGB", "Bas Relief", "Vignette", "Borderize",
+ *     "Reflection", "Mirror", "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror".
+ * - Tone and colour:
+ *   - not built yet: "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels",
+ *     "Normalize", "Tone Mapping", "Sigmoidal Contrast", "Contrast Mask", "Color Contrast",
+ *     "Darkness", "Photo Pop", "Photo Detailer", "Gamma", "Histogram Equalize",
+ *     "Histogram Stretch", "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT",
+ *     "Brightness Histogram Stretch HSL", "Colorize", "Reduce Colors", "Adjust Color Balance",
+ *     "Adjust HSL", "Adjust HSV", "Duotone", "Grayscale", "Vibrance", "Hyper Saturation",
+ *     "Negative", "Posterize", "Solarize", "Threshold", "Tint", "Watercolor Tint",
+ *     "Mask Generate HSL", "HDRI".
+ * - Blur, sharpen, noise and edges:
+ *   - not built yet: "Blur", "Blur More", "Gaussian Blur", "Motion Blur", "Motion Blur 2",
+ *     "Radial Blur", "Radial Blur 2", "Zoom Blur", "Zoom Blur 2", "Surface Blur",
+ *     "Noise Reduction 2", "Haze Blur", "Denoise", "Despeckle", "Dust and Scratches",
+ *     "Add Gaussian Noise", "Add Negative Exponential Noise", "Add Rayleigh Noise",
+ *     "Add Uniform Noise", "Radiant", "Radiant 2", "Sharpen", "Sharpen More", "Unsharp Mask",
+ *     "Adaptive Unsharp Mask", "Adaptive Sharpen", "Enhance Detail", "Feather", "Edge2", "Edge3",
+ *     "Arithmetic Mean", "Geometric Mean", "Harmonic Mean", "Maximum2", "Minimum2", "Midpoint",
+ *     "Median", "Deinterlace", "High Pass", "Edge", "Maximum", "Minimum".
+ * - Artistic:
+ *   - not built yet: "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon",
+ *     "Pointillism", "Oil Paint", "Stipple", "Watercolor and Ink", "Halftone", "Mosaic", "Bevel",
+ *     "Crackle", "Drop Shadow", "Emboss", "Fingerprint", "Frosted Glass", "Gausy", "Glow",
+ *     "Glow Inner", "Glow Outer", "Scribble", "Bump", "Emboss2", "Emboss3", "Emboss4",
+ *     "Outliner 1", "Outliner 2".
+ * - Distortions:
+ *   - not built yet: "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer",
+ *     "Offset", "Perspective", "Warp", "Warp Edge", "Warp 3 Point", "Stretch", "Stretch Edge",
+ *     "Vertical Pivot", "Horizontal Pivot", "Skew", "Pinch", "Ripple", "Spin", "Spin Wave", "Wave",
+ *     "Wow", "Zig Zag", "Twirl", "Sine Distortion", "Kaleidoscope", "Scratch", "Waves", "Divider",
+ *     "Carpet", "Glass", "Voxel", "Zoom", "Reduce", "Rotate", "Rotate v2", "Horizontal Flip",
+ *     "Vertical Flip", "Tilt", "Seamless".
+ * - Generators, textures, scripts and plug-ins:
+ *   - not built yet: "Patternizer", "Color Noise", "Hugo Noise", "Perlin Noise", "Lines", "Points",
+ *     "Circles", "Rectangles", "Splines", "Worms", "Fibers", "Trees", "Generate Noise", "Blobs",
+ *     "Plasma", "Sine Plasma", "Fractal Plasma", "Generate Perlin Noise", "Pattern",
+ *     "Pattern Explorer", "Clip Fill", "Backgrounds Material", "Backgrounds Nature",
+ *     "Backgrounds Surface", "Backgrounds Other", "Backgrounds Utility",
+ *     "Texturize Emboss Material", "Texturize Emboss Nature", "Texturize Emboss Surface",
+ *     "Texturize Emboss Other", "Texturize Emboss Utility", "Texturize Bump Material",
+ *     "Texturize Bump Nature", "Texturize Bump Surface", "Texturize Bump Other",
+ *     "Texturize Bump Utility", "Displacement Bump Material", "Displacement Bump Nature",
+ *     "Displacement Bump Surface", "Displacement Bump Other", "Displacement Bump Utility",
+ *     "Lua Filter", "Adobe Compatible Plug-ins".
  * @{
  */
-/** Applies the effect effectName to the current layer through the working buffers (CVL_IPLAllocSrcBuffer32 and CVL_IPLAllocDstBuffer32 first). reserved: unused; variantVal: seed, 0 = random; sliderVal1..6: tenths of a percent; styleVal1, styleVal2: variants (styleVal1 is the work buffer index of the buffer commands); flagVal1..6: flags; red, green, blue: 8-bit colour; path: script, texture or plug-in file. Returns 0 without the two buffers, else 1 (also for an unknown name); a failure inside records "IPLImageProc Excpt". */
+/** Applies the effect effectName to the current layer through the working buffers (CVL_IPLAllocSrcBuffer32 and CVL_IPLAllocDstBuffer32 first). reserved: unused; variantVal: seed, 0 = random; sliderVal1..6: tenths of a percent; styleVal1, styleVal2: variants (styleVal1 is the work buffer index of the buffer commands); flagVal1..6: flags; red, green, blue: 8-bit colour; path: script, texture or plug-in file. Returns 0 without the two buffers, else 1 (also for an unknown name and for a name not built yet, which records "Effect not built: NAME"); a failure inside records "IPLImageProc Excpt". The effect names are listed for this group. */
 int32_t CVL_IPLImageProcess(int32_t reserved, const char *effectName, int32_t variantVal, int32_t sliderVal1, int32_t sliderVal2, int32_t sliderVal3, int32_t sliderVal4, int32_t sliderVal5, int32_t sliderVal6, int32_t styleVal1, int32_t styleVal2, int32_t flagVal1, int32_t flagVal2, int32_t flagVal3, int32_t flagVal4, int32_t flagVal5, int32_t flagVal6, int32_t red, int32_t green, int32_t blue, const char *path);
 /** @} */
 
