@@ -1326,7 +1326,7 @@ const char *CVL_PhotoshopPluginNextName(void);
  * @defgroup lua Lua filter scripts
  * @{
  */
-/** Runs the Lua filter script at path on the current layer with the effect arguments of CVL_IPLImageProcess (sliders in tenths of a percent; the script sees them as the globals sliderVal1.., styleVal1.., flagVal1..). Needs the two effect buffers (CVL_IPLAllocSrcBuffer32, CVL_IPLAllocDstBuffer32). A script that fails to load or run records its message ("script.lua:LINE: ...") as the last error and leaves the layer as the script had flushed it; a runaway script is stopped by Escape or Ctrl-C. The paint-script recording functions write scripts/luapaint.srp under CVL_SetStartDir. */
+/** Runs the Lua filter script at path (a Lua 5.1 text file; precompiled chunks are refused) on the current layer. Needs the two effect buffers (CVL_IPLAllocSrcBuffer32, CVL_IPLAllocDstBuffer32); without them it does nothing. The destination starts as a copy of the source; the script reads pixels with the get_ functions and writes them with the set_ functions, and sees width, height, variantVal, sliderVal1..6 as fractions (the tenths of a percent x 0.001, so 1000 is 1.0), styleVal1..2 counted from 1 (the value passed + 1) and flagVal1..6 as booleans (low byte nonzero); scripts/README.md and the scripts there show the functions. When the script ends the destination is loaded into the current layer through the mask. A script that fails to load or run records its message ("script.lua:LINE: ...", or "cannot open PATH") as the last error, prints it to stderr, and leaves the layer as the script had flushed it; a script is stopped after 1 GB of Lua memory, or by Escape or Ctrl-C. The paint-script recording functions write scripts/luapaint.srp under CVL_SetStartDir. It does not mark the canvas changed: call CVL_InvalidateDirtyUndoCanvas and then CVL_SaveUndoBuffer to record the change. */
 void CVL_LuaFilterRun(const char *path, int32_t variantVal, int32_t sliderVal1, int32_t sliderVal2, int32_t sliderVal3, int32_t sliderVal4, int32_t sliderVal5, int32_t sliderVal6, int32_t styleVal1, int32_t styleVal2, int32_t flagVal1, int32_t flagVal2, int32_t flagVal3, int32_t flagVal4, int32_t flagVal5, int32_t flagVal6);
 /** @} */
 
@@ -1342,11 +1342,11 @@ void CVL_LuaFilterRun(const char *path, int32_t variantVal, int32_t sliderVal1, 
  */
 /** Decodes an image file into the incoming-image buffer (RGBA32); returns 1 on success, 0 when the file cannot be opened or decoded (the buffer then stays as it was). Failure records "ReadFromFile Excpt". */
 int32_t CVL_ReadFromFile(const char *path);
-/** Decodes a file (camera raw and other formats) with ImageMagick into the incoming-image buffer; 1 on success, else 0. */
+/** Decodes a file (camera raw and the other formats ImageMagick reads) into the incoming-image buffer; 1 on success, else 0 (the buffer then stays as it was). Failure records "ReadFromFileRAW Excpt". */
 int32_t CVL_ReadFromFileRAW(const char *path);
 /** The same as CVL_ReadFromFileRAW. */
 int32_t CVL_ImportFromFile(const char *path);
-/** The older camera-raw reader; 1 on success, else 0. */
+/** The older camera-raw reader (camera raw files only) into the incoming-image buffer; 1 on success, else 0. Failure records "ReadFromFileRAW Excpt". */
 int32_t CVL_ReadFromFileRAW_OLD(const char *path);
 /** Width in pixels of the incoming image. */
 int32_t CVL_GetNewRGBAWidth(void);
@@ -1428,33 +1428,33 @@ int32_t CVL_MakeWebPic(const char *srcPath, const char *dstPath, int32_t maxWidt
  * image, so copy and paste still work within the host.
  * @{
  */
-/** The current layer to the clipboard; applyMask flag scales alpha by the mask. */
+/** Puts the current layer (canvas-sized, 8-bit) on the clipboard; applyMask flag (low byte): with the mask enabled, alpha is scaled by it. Failure records "ToClipBoard Excpt". */
 void CVL_ToClipboard(int32_t applyMask);
-/** The rectangle x0, y0 to x1, y1 of the current layer to the clipboard. */
+/** Puts the rectangle between the corners (x0, y0) and (x1, y1) of the current layer (width |x1 - x0|, height |y1 - y0|; nothing when either is 0) on the clipboard, alpha scaled by the enabled mask. A rectangle reaching outside the canvas records "ToClipBoardRect Excpt". */
 void CVL_ToClipboardRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-/** A packed RGBA32 host image (width x height) placed at (x, y) to the clipboard; applyMask flag. */
+/** Puts a packed RGBA32 host image (width x height) on the clipboard. The host's pixels are changed in place: with applyMask and the mask enabled their alpha is scaled by the mask as if the image lay at canvas (x, y) (keep it inside the canvas), and a fully opaque image gets alpha 0 everywhere, the clipboard's form of "no alpha". Nothing for NULL or an empty size; failure records "RGBA32ToClipBoardRect Excpt". */
 void CVL_RGBA32ToClipboardRect(uint8_t *pixels, int32_t x, int32_t y, int32_t width, int32_t height, int32_t applyMask);
-/** The clipboard image into the incoming-image buffer; 1 if filled, else 0. */
+/** Reads the clipboard image into the incoming-image buffer (see the file-reading group: CVL_GetNewRGBAWidth, CVL_GetNewRGBA32, CVL_DeleteNewRGBA); 1 if filled, 0 when the clipboard holds no image. */
 int32_t CVL_FromClipboard(void);
-/** Pastes the clipboard into the current layer at (x, y) (centred on it with the centre flag); 1 if pasted. */
+/** Pastes the clipboard image into the current layer with its top-left at (x, y), or centred on (x, y) when centre is 1: composited over the layer's pixels and loaded back through the mask; 1 if pasted, 0 without an image. The incoming-image buffer is released afterwards. */
 int32_t CVL_FromClipboardInto(int32_t x, int32_t y, int32_t centre);
-/** Pastes scaled to size and turned by angle degrees, with smooth, blend-mode code, paint-layer and mask flags. */
+/** Pastes the clipboard image scaled so that its longer side is size pixels and turned by angle degrees (smooth flag: smooth resampling), top-left at (x, y) or centred on it (centre 1), merged with the blend-mode code blendMode (0..75) at full opacity into the paint layer when paintLayer is 1 and there is one, else into the current layer; applyMask flag scales it by the mask and the paper texture. The scaled, turned image is cached for the next call with the same size, angle and smooth (CVL_ClearClipEX2Cache drops it). Always returns 0; failure records "FromClipBoardIntoEX Excpt". */
 int32_t CVL_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centre, int32_t smooth, int32_t blendMode, int32_t paintLayer, int32_t applyMask);
-/** Releases the paste cache of CVL_FromClipboardIntoEX2. */
+/** Releases the cache of CVL_FromClipboardIntoEX2. */
 void CVL_ClearClipEX2Cache(void);
-/** Pastes stretched to width x height at (x, y). */
+/** As CVL_FromClipboardIntoEX2 with the image stretched to width x height (at least 1 x 1) at (x, y), without turning or cache. Always returns 0; failure records "FromClipBoardWarpSize Excpt". */
 int32_t CVL_FromClipboardWarpSize(int32_t x, int32_t y, int32_t width, int32_t height, int32_t smooth, int32_t blendMode, int32_t paintLayer, int32_t applyMask);
-/** Flips the clipboard image: direction 1 horizontally, other values vertically. */
+/** Flips the clipboard image in place on the clipboard: direction 1 left-right, any other value top-bottom. */
 void CVL_ClipboardFlip(int32_t direction);
-/** Writes the clipboard image to a file (format by ext). */
+/** Writes the clipboard image to path as CVL_WriteToFileRGBA32 does (ext ".png", ".tga" or ".tif"; dpi stored); 1 on success, 0 without an image or on failure. */
 int32_t CVL_FromClipboardToFile(const char *path, const char *ext, int32_t dpi);
-/** Puts an image file on the clipboard; 0 if the file gave no image. */
+/** Reads an image file (any format CVL_ReadFromFile reads) and puts it on the clipboard; 1 on success, 0 if the file gave no image. */
 int32_t CVL_ToClipboardFromFile(const char *path);
-/** The clipboard image becomes the image brush at size pixels. */
+/** The clipboard image, scaled so that its longer side is size pixels and centred on a transparent size x size square, becomes the image brush (as CVL_LoadImageBrushFromRGBA32; size at most maxBrushSize). */
 void CVL_FromClipboardToImageBrush(int32_t size);
-/** Writes the clipboard image as an image-brush PNG of size pixels. */
+/** Writes the clipboard image, scaled and centred as for CVL_FromClipboardToImageBrush, to path as an RGBA PNG of size x size pixels at 300 dpi. */
 void CVL_FromClipboardToImageBrushFile(const char *path, int32_t size);
-/** Writes the clipboard image as a brush-shape PNG of size pixels turned by angle. */
+/** Writes the clipboard image as a brush-tip PNG of size x size pixels turned by angle degrees: a grey image whose white is the tip (the image's alpha, or, for an opaque image, its darkness), for CVL_SetTool's shape source. */
 void CVL_FromClipboardToShapeFile(const char *path, int32_t size, int32_t angle);
 /** @} */
 
@@ -1462,19 +1462,24 @@ void CVL_FromClipboardToShapeFile(const char *path, int32_t size, int32_t angle)
  * @defgroup capture Screen capture and scanner
  * @brief The screen of the X display, and scanners through SANE.
  *
- * Without a display or a scanner the calls answer 0 at once. There is no
- * scanner dialog: CVL_TwainSelectSource takes the first device SANE lists.
+ * Without a display or a scanner the calls answer 0. A capture or a scan that
+ * fails (no display, no device, the device refuses) also records the export's
+ * name without "CVL_" followed by " Excpt" (for example "ScreenCapture Excpt").
+ * There is no scanner dialog: CVL_TwainSelectSource takes the first device
+ * SANE lists, and CVL_TwainAcquire scans from that device (or SANE's first
+ * device when none was selected). The images arrive in the incoming-image
+ * buffer (see the file-reading group) as RGBA32.
  * @{
  */
-/** The whole screen into the incoming-image buffer; 1 if filled. */
+/** Captures the whole screen into the incoming-image buffer; 1 if filled, else 0. */
 int32_t CVL_ScreenCapture(void);
-/** The whole screen pasted into the current layer at (0, 0); 1 if pasted. */
+/** Captures the whole screen and pastes it into the current layer at (0, 0) (composited over the layer, loaded back through the mask); 1 if pasted, else 0. The incoming-image buffer is released afterwards. */
 int32_t CVL_ScreenCaptureInto(void);
-/** 1 when a scanner interface is available, else 0. */
+/** 1 when a scanner interface (SANE) is available, else 0. */
 int32_t CVL_IsTwain(void);
-/** Lets the user choose the scanner; 1 on success. */
+/** Chooses the scanner (the first device SANE lists); 1 when there is one, else 0. */
 int32_t CVL_TwainSelectSource(void);
-/** Scans one image into the incoming-image buffer; 1 if filled. */
+/** Scans one page from the chosen scanner into the incoming-image buffer; 1 if filled, else 0. */
 int32_t CVL_TwainAcquire(void);
 /** @} */
 
@@ -1482,23 +1487,27 @@ int32_t CVL_TwainAcquire(void);
  * @defgroup animation AVI and animated GIF export
  * @brief Frames of the canvas size into an uncompressed AVI or an animated GIF.
  *
- * Workflow: CVL_CreateAVI or CVL_CreateGIF, one write per frame (frames of
- * another size are skipped), then CVL_CloseAVI or CVL_CloseGIF.
+ * Workflow: CVL_CreateAVI or CVL_CreateGIF (the frame size is the canvas size
+ * at that moment), one write per frame, then CVL_CloseAVI or CVL_CloseGIF,
+ * which finishes the file. Opening a second file of the same kind closes the
+ * first. A frame of another size is not written and records the writer's
+ * failure message. Failures record the export's name without "CVL_" followed
+ * by " Excpt" (for example "CreateAVI Excpt").
  * @{
  */
-/** Opens an AVI file for frames of the canvas size, each shown duration milliseconds. */
+/** Opens an AVI file at path for 24-bit frames of the canvas size, each shown duration milliseconds (0 or less counts as 1). Always returns 0: a file that cannot be created records "CreateAVI Excpt". An AVI already open is closed first. */
 int32_t CVL_CreateAVI(const char *path, int32_t duration);
-/** Adds a bitmap file as a frame. */
+/** Adds the image file at path (any format CVL_ReadFromFile reads; alpha dropped) as a frame; nothing without an open AVI. A file that cannot be read, or of another size, records "WriteAVI Excpt". */
 void CVL_WriteAVI(const char *path);
-/** Adds a packed RGB24 frame of the AVI's size. */
+/** Adds a packed RGB24 frame (bytes red, green, blue; width x height must be the AVI's size, else "WriteAVI_RGB24 Excpt" is recorded and nothing written); nothing without an open AVI or with NULL pixels. */
 void CVL_WriteAVI_RGB24(const uint8_t *pixels, int32_t width, int32_t height);
-/** Closes the AVI file. */
+/** Finishes and closes the AVI file; returns 1 when it was written, 0 when none was open or on failure ("CloseAVI Excpt"). */
 int32_t CVL_CloseAVI(void);
-/** Opens an animated GIF of the canvas size; delay in milliseconds per frame; palette of 1024 bytes or NULL. Returns the delay in hundredths of a second. */
+/** Opens an animated GIF at path of the canvas size; delay: milliseconds per frame (stored in hundredths of a second, so 100 gives 10); palette: 1024 bytes (256 entries of red, green, blue and one unused byte), the file's global colour table, or NULL for black; the file loops. Returns the delay in hundredths of a second, 0 on failure ("CreateGIF Excpt"). A GIF already open is closed first. */
 int32_t CVL_CreateGIF(const char *path, int32_t delay, const uint8_t *palette);
-/** Adds a packed RGB24 frame of the GIF's size. */
+/** Adds a packed RGB24 frame of the GIF's size, reduced to its own 256-colour palette; another size records "WriteGIF_RGB24 Excpt"; nothing without an open GIF or with NULL pixels. */
 void CVL_WriteGIF_RGB24(const uint8_t *pixels, int32_t width, int32_t height);
-/** Closes the GIF file. */
+/** Finishes and closes the GIF file; returns 1 when it was written, 0 when none was open or on failure ("CloseGIF Excpt"). */
 int32_t CVL_CloseGIF(void);
 /** @} */
 
@@ -1507,17 +1516,22 @@ int32_t CVL_CloseGIF(void);
  * @brief Image files as the pages of a PDF document or slide show.
  *
  * Workflow: CVL_I2PDF_Reset, CVL_I2PDF_AddImage per page, then
- * CVL_I2PDF_MakePDF or CVL_I2PDF_MakePDFSlideshow (each page shown 9 seconds,
- * then dissolving into the next). A failed write leaves the earlier file as it was.
+ * CVL_I2PDF_MakePDF or CVL_I2PDF_MakePDFSlideshow. Each image is a page at 96
+ * dots per inch framed by a grey border of 20 points. The image files are
+ * deleted once the document is in place, so add copies of files the host
+ * keeps. The document is written beside path and renamed over it when
+ * complete: a failure (an image that cannot be read, a file that cannot be
+ * written) leaves the earlier file and every image file as they were. Either
+ * Make call empties the list.
  * @{
  */
-/** Starts a new PDF document list. */
+/** Empties the list of pages; returns 1. */
 int32_t CVL_I2PDF_Reset(void);
-/** Adds an image file as a page. */
+/** Adds the image file at path as the next page (read when the document is made); returns 1, 0 for a NULL or empty path. */
 int32_t CVL_I2PDF_AddImage(const char *path);
-/** Writes the PDF to path. */
+/** Writes the pages to the PDF file at path, deletes the image files and empties the list; returns 1 on success, 0 on failure ("I2PDF_MakePDF Excpt"). */
 int32_t CVL_I2PDF_MakePDF(const char *path);
-/** Writes the PDF to path as a slide show. */
+/** As CVL_I2PDF_MakePDF for a slide show: the document opens full screen and shows each page 9 seconds, then dissolves into the next; failure records "I2PDF_MakePDFSlideshow Excpt". */
 int32_t CVL_I2PDF_MakePDFSlideshow(const char *path);
 /** @} */
 
@@ -1547,7 +1561,7 @@ void CVL_PutRGBA32LayerLineRLE(const uint8_t *src, int32_t layer, int32_t row);
 int32_t CVL_GetMaskLineRLE(uint8_t *dst, int32_t row);
 /** Decodes a line into row of the mask. */
 void CVL_PutMaskLineRLE(const uint8_t *src, int32_t row);
-/** Packs slot layer as a zlib stream of its RGBA32 bytes at level (0..9) into dst of capacity bytes; returns the packed length, 0 without pixels or when it does not fit. ignored: unused. */
+/** Packs slot layer as a zlib stream of its RGBA32 bytes at level (0..9) into dst of capacity bytes; returns the packed length, 0 without pixels or when it does not fit. Failure records "GetRGBA32Layer Excpt". ignored: unused. */
 int32_t CVL_GetRGBA32LayerCompressed(uint8_t *dst, int32_t ignored, int32_t capacity, int32_t layer, int32_t level);
 /** Unpacks length bytes made by CVL_GetRGBA32LayerCompressed into slot layer (no mask applied). ignored: unused. */
 void CVL_LoadRGBA32LayerCompressed(const uint8_t *src, int32_t ignored, int32_t length, int32_t layer);
