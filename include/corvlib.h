@@ -1219,6 +1219,62 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  * still returns 1. build/cvl info --missing and build/cvl effect --list tell
  * at run time which names are built.
  *
+ * Settings of the engine's own filters, with sN slider N read as 0.0 to 1.0
+ * (0..1000) and fN flag N:
+ * - "Box Blur": s1 radius (0..1000 gives 1..101 pixels), three box passes;
+ *   f1 wraps around the edges instead of cutting the window.
+ * - "Anti Alias": s1, s2 how far a step lighter or darker than the pixel is
+ *   smoothed; s3, s4 their thresholds (1000 smooths every step).
+ * - "Value Blur": s1 how far lighter pixels spread into darker neighbours,
+ *   s2 darker into lighter.
+ * - "Noise Reduction" and "Smart Blur": s1 strength, s2 threshold (differences
+ *   below s2 x 255 are smoothed); "Noise Reduction RGB": s1, s2 for red, s3,
+ *   s4 for green, s5, s6 for blue.
+ * - "Adaptive Blur": s1 edge sensitivity (edges differ by more than
+ *   (1 - s1) x 255), s2, s3 blur weights of darker and lighter edges.
+ * - "Detail Blur": pixels that differ from their 3 x 3 mean by more than
+ *   s1 x 255 take the mean.
+ * - "Hyper Contrast": s1 strength. "Basic Threshold": grey at or above
+ *   s1 x 255 becomes white, below black; alpha kept.
+ * - "Adjust Lab": s1, s2, s3 shift L, a and b (500 = no change, 0 and 1000
+ *   = -100 and +100). "Adjust RGBA": s1..s4 red, green, blue, alpha
+ *   (500 = no change, 0 = none, 1000 = full).
+ * - "Channel": f1 red, f2 green, f3 blue shown alone, the channel's value as
+ *   alpha.
+ * - "Fader": a factor from 2 x s1 at the top to 2 x s2 at the bottom times
+ *   one from 2 x s3 at the left to 2 x s4 at the right (500 = 1) scales the
+ *   saturation (f2), lightness (f3) or alpha (f4); f1 fades over the layer's
+ *   content only.
+ * - "Alpha Edge Color": pixels whose alpha lies between s4 x 255 and s5 x 255
+ *   take the colour (s1, s2, s3); below it they become transparent; f1 makes
+ *   the rest opaque.
+ * - "Line Art Cleaner": grey below s1 x 255 becomes black ink, the rest white;
+ *   then dark specks lighter than their surroundings by s2 x 255 are removed.
+ * - "Clamp": a channel below s1 becomes s2, above s3 becomes s4, for the
+ *   channels f1 red, f2 green, f3 blue, f4 alpha.
+ * - "Mask Detail": pixels differing by more than s1 x 255 from their
+ *   neighbours (f2: from all eight) get the mask value 1 - s2.
+ *   "Mask High Low": greys above s1 x 255 and below s2 x 255 get a mask that
+ *   ramps towards the extremes. Both write the mask, not the layer; f1 selects
+ *   everything first.
+ * - "Bas Relief": s1 depth; styleVal1 the light's neighbour: 0 left, 1 above,
+ *   2 above left.
+ * - "Vignette": s5 the shape's size (its radius a fraction of each side; f5
+ *   keeps it round on an oblong canvas, f4 makes it a rectangle), s4 its
+ *   blur, s6 strength; the outside fades to transparent (f2), or with f1 to
+ *   the colour (s1, s2, s3) (the brush colour with f6); f3 inverts.
+ * - "Borderize": rings of s2 x half the shorter side, each coloured from a
+ *   point s1 of the way round the edge.
+ * - "Reflection": a mirror image that fades downwards from each column's
+ *   lowest visible pixel (f1: from the content's lowest opaque row in every
+ *   column; f2: from the line s1 of the height up from the bottom); it starts
+ *   at opacity s2, fades by s3 and is squeezed by s4.
+ * - "Mirror": s1 bottom, s2 top, s3 right, s4 left: the fraction of half the
+ *   side that receives the mirror image of the part next to it.
+ * - "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror": no settings; they
+ *   mirror or repeat the layer's content (its extents) over the rest of the
+ *   canvas.
+ *
  * Effect names by family (218 in all):
  * - Buffer commands (styleVal1 is the work buffer, 0..3):
  *   - built: "Copy to Buffer", "Swap with Buffer", "Load from Buffer", "Merge from Buffer".
