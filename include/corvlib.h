@@ -641,11 +641,11 @@ int32_t CVL_SetScaleSize(int32_t size);
 int32_t CVL_SetDensity(int32_t density);
 /** Dab opacity in percent 0..100. */
 int32_t CVL_SetAlpha(int32_t percent);
-/** Per-dab colour variation; 0 = off. */
+/** Per-dab colour variation (as CVL_SetTool's colorVary): each dab's red, green, blue and alpha move together by a random step of up to amount / 2 8-bit levels up or down; 0 or less = off. */
 int32_t CVL_SetColorVary(int32_t amount);
-/** Per-pixel colour variation; 0 = off. */
+/** Per-pixel colour variation: every painted pixel's red, green and blue move together by up to amount / 2 8-bit levels up or down (amount up to 1000); 0 or less = off. */
 int32_t CVL_SetPixColorVary(int32_t amount);
-/** Per-pixel lightness variation; 0 = off. */
+/** Per-pixel lightness variation: every painted pixel is lightened towards white or darkened towards black by up to amount / 256 of the way (amount 1..256); it replaces the per-pixel colour variation on red, green and blue. 0 or less = off. */
 int32_t CVL_SetPixLumVary(int32_t amount);
 /** @} */
 
@@ -657,15 +657,15 @@ int32_t CVL_SetPixLumVary(int32_t amount);
 int32_t CVL_SetAlphaLocked(int32_t locked);
 /** Flag: dabs change alpha only, not colour. */
 int32_t CVL_SetColorLocked(int32_t locked);
-/** Flag: dabs change only pixels that are already mostly opaque. */
+/** Flag: dabs change only pixels whose alpha is already above 8191 (an eighth of full), so paint stays on an existing shape; an erasing dab then leaves at least alpha 9216. */
 int32_t CVL_SetBlobLocked(int32_t locked);
-/** Greater than 0: dabs write this fixed alpha instead of the blended one; 0 = off. */
+/** Greater than 0: dabs write this fixed 16-bit alpha (1..65535) instead of the blended one; 0 = off. */
 int32_t CVL_SetAlphaLevel(int32_t level);
 /** Flag: the blend buffer's alpha shapes each dab (image brushes). */
 int32_t CVL_SetImageBrushMode(int32_t mode);
 /** Flag: every pixel the dab touches gets full weight (no soft edge). */
 int32_t CVL_SetSolidBrushMode(int32_t mode);
-/** Blur applied to the next image tip built by CVL_SetTool or CVL_SetBrushShape. */
+/** Softening of the next image tip built by CVL_SetTool or CVL_SetBrushShape, in percent 0..100 (0 = none). */
 int32_t CVL_SetShapeBlur(int32_t blur);
 /** mode 1: dabs sample the tip turned by degrees; any other mode: no turn. */
 int32_t CVL_SetRotateBrushMode(int32_t mode, int32_t degrees);
@@ -743,7 +743,7 @@ void *CVL_SelectBlendBuffer(int32_t index);
 void CVL_ClearBlendBuffer(void);
 /** Fills the selected buffer (its mask-maker form) with the 16-bit value high x 256 + low; the first two arguments are ignored. */
 void CVL_FillBlendBuffer(int32_t ignored1, int32_t ignored2, int32_t high, int32_t low);
-/** Filters the brush-sized top-left square of the selected buffer in place (kind chooses the filter, level its strength). */
+/** Filters the brush-sized top-left square of the selected buffer in place. kind: 289 grey (red, green, blue become their mean), 290 invert red, green and blue, 291 channels below level percent become 0, 292 channels above level percent become full, 519 alpha becomes the grey; any other kind does nothing. level: percent 0..100 (used by 291 and 292). */
 void CVL_FilterBlendBuffer(int32_t kind, int32_t level);
 /** @} */
 
