@@ -555,9 +555,9 @@ void CVL_SetTransCheckerColor(int32_t color1, int32_t color2);
  */
 /** Opacity of the alpha modes' layer in percent 0..100. */
 void CVL_SetAlphaLayerOpacity(int32_t percent);
-/** Strength of the "Alpha Lum Highlight" highlight. */
+/** Strength of the "Alpha Lum Highlight" highlight, a factor (default 1.0; 0 = no highlight): the light parts of the layer are lifted towards white by up to this fraction. */
 void CVL_SetAlphaLumHighlightStrength(float value);
-/** Transparency of the "Alpha Lum Highlight" highlight. */
+/** Alpha factor of the "Alpha Lum Highlight" mode (default 1.0): the layer's alpha is multiplied by it (0.5 = half as opaque). */
 void CVL_SetAlphaLumHighlightTransparent(float value);
 /** Builds the presets of the "Alpha Smooth Lum4" family (codes 48..69); call once before using those modes, or they paint black. */
 void CVL_CalculateAlphaSmoothLum4Values(void);
