@@ -1134,7 +1134,8 @@ int32_t CVL_ApplyMaskToAlpha_IPLSrcRGBA(void);
  * "Bicubic", "Box", "Triangle", "Hamming", "Gaussian", "Bell", "B-Spline",
  * "Cubic 1", "Cubic 2", "Lanczos3" (also any unknown name), "Sinc", "Hermite",
  * "Hanning", "Catrom", "Adaptive", "Mitchell". Anchors of CVL_IPLResizePage:
- * "TL", "TC", "TR", "ML", "MC", "MR", "BL", "BC", "BR".
+ * "TL", "TC", "TR", "ML", "MC", "MR", "BL", "BC", "BR" (top, middle, bottom;
+ * left, centre, right; any other text is "TL").
  * @{
  */
 /** Resamples every layer to newWidth x newHeight pixels with the named filter. Failure records "IPLResize Excpt". */
