@@ -356,7 +356,7 @@ static int paint(Demo *d, const char *out) {
 }
 
 int cvl_demo(int argc, char **argv) {
-    Demo d = {960, 640, 18, 0};
+    Demo d = {960, 640, 20, 0};
     const char *out = "demo.png";
     int i, rc;
     for (i = 0; i < argc; ++i) {
