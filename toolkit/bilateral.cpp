@@ -20,7 +20,7 @@ bool bilateral(const View& src, const View& dst, int32_t r, double sigmaRange, u
     cv::bilateralFilter(in, out, 2 * r + 1, sigmaRange, r, cv::BORDER_REPLICATE);
     // Channels outside the mask keep the source.
     if ((mask & 7) != 7 && src.channels == 3)
-        parallel_rows(src.h, 64, [&](int32_t y0, int32_t y1) {
+        parallel_rows(src.h, rowGrain(src.w), [&](int32_t y0, int32_t y1) {
             for (int32_t y = y0; y < y1; ++y)
                 for (int32_t i = 0; i < src.w * 3; ++i)
                     if (!((mask >> (i % 3)) & 1)) dst.row(y)[i] = src.row(y)[i];

@@ -23,7 +23,7 @@ bool cannyEdges(const View& grey, const View& edges, double sigma, double high, 
     auto at = [&](int32_t x, int32_t y) {
         return int32_t(smooth[size_t(std::clamp(y, 0, H - 1)) * W + std::clamp(x, 0, W - 1)]);
     };
-    parallel_rows(H, 32, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W, 1 << 13), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y)
             for (int32_t x = 0; x < W; ++x) {
                 const int32_t gx = at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1) - at(x - 1, y - 1) -
@@ -38,9 +38,9 @@ bool cannyEdges(const View& grey, const View& edges, double sigma, double high, 
                 dir[i] = uint8_t(t < 22.5 || t >= 157.5 ? 0 : t < 67.5 ? 1 : t < 112.5 ? 2 : 3);
             }
     });
-    const int32_t chunks = parallel_chunk_count(H, 32);
+    const int32_t chunks = parallel_chunk_count(H, rowGrain(W));
     std::vector<float> tops(static_cast<size_t>(chunks), 0.0f);
-    parallel_chunks(H, 32, [&](int32_t k, int32_t y0, int32_t y1) {
+    parallel_chunks(H, rowGrain(W), [&](int32_t k, int32_t y0, int32_t y1) {
         for (size_t i = size_t(y0) * W; i < size_t(y1) * W; ++i) tops[k] = std::max(tops[k], mag[i]);
     });
     const float top = *std::max_element(tops.begin(), tops.end());
@@ -48,7 +48,7 @@ bool cannyEdges(const View& grey, const View& edges, double sigma, double high, 
     // Thinning: keep a pixel only where it is the ridge across its gradient.
     std::vector<uint8_t> state(smooth.size(), 0);  // 0 none, 1 weak, 2 strong
     const int32_t off[4][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}};
-    parallel_rows(H, 32, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W, 1 << 13), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y)
             for (int32_t x = 0; x < W; ++x) {
                 const size_t i = size_t(y) * W + x;
@@ -81,7 +81,7 @@ bool cannyEdges(const View& grey, const View& edges, double sigma, double high, 
                 }
             }
     }
-    parallel_rows(H, 64, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y)
             for (int32_t x = 0; x < W; ++x) edges.row(y)[x] = state[size_t(y) * W + x] == 2 ? 255 : 0;
     });

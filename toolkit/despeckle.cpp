@@ -20,7 +20,7 @@ bool despeckle(const View& img, uint32_t mask) {
     auto at = [&](int32_t x, int32_t y, int32_t c) {
         return copy[(size_t(std::clamp(y, 0, H - 1)) * W + std::clamp(x, 0, W - 1)) * ch + c];
     };
-    parallel_rows(H, 32, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W, 1 << 13), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* o = img.row(y);
             for (int32_t x = 0; x < W; ++x)
@@ -51,7 +51,7 @@ bool dustAndScratches(const View& src, const View& dst, int32_t r, int32_t thres
     if (!medianFilter(src, dst, std::max(0, r), mask)) return false;
     const double k = std::clamp(amount, 0.0, 1.0);
     const int32_t ch = src.channels;
-    parallel_rows(src.h, 64, [&](int32_t y0, int32_t y1) {
+    parallel_rows(src.h, rowGrain(src.w), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* s = src.row(y);
             uint8_t* d = dst.row(y);
@@ -68,7 +68,7 @@ bool dustAndScratches(const View& src, const View& dst, int32_t r, int32_t thres
 bool deinterlace(const View& img, int32_t mode) {
     if (!img.usable()) return false;
     const int32_t n = img.w * img.channels, rows = img.h / 2;
-    parallel_rows(rows, 64, [&](int32_t i0, int32_t i1) {
+    parallel_rows(rows, rowGrain(img.w), [&](int32_t i0, int32_t i1) {
         for (int32_t i = i0; i < i1; ++i) {
             const int32_t y = 2 * i + 1;
             const uint8_t* above = img.row(y - 1);

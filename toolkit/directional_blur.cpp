@@ -38,7 +38,7 @@ bool alongPaths(const View& src, const View& dst, uint32_t mask, double strength
     if (!src.usable() || !dst.usable() || !src.sameSize(dst) || src.px == dst.px) return false;
     const int32_t ch = src.channels;
     const double k = std::clamp(strength, 0.0, 1.0);
-    parallel_rows(src.h, 8, [&](int32_t y0, int32_t y1) {
+    parallel_rows(src.h, rowGrain(src.w, 1 << 12), [&](int32_t y0, int32_t y1) {
         std::vector<double> acc(static_cast<size_t>(ch));
         std::vector<double> px(kMaxSamples), py(kMaxSamples);
         for (int32_t y = y0; y < y1; ++y) {

@@ -166,7 +166,7 @@ bool gaussianBlur(const View& src, const View& dst, double sigma, uint32_t mask)
             kernelLines(in, step, n, lanes, out, write, kernel, scratch);
     };
     // Rows: src -> dst, every channel written (outside the mask, copied).
-    parallel_rows(H, 8, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
         std::vector<float> scratch(size_t(W) * ch);
         std::vector<uint8_t> write(static_cast<size_t>(ch));
         for (int32_t c = 0; c < ch; ++c) write[c] = (mask >> c) & 1;
@@ -179,7 +179,7 @@ bool gaussianBlur(const View& src, const View& dst, double sigma, uint32_t mask)
     });
     // Columns, in strips, in place on dst.
     const int32_t strips = (W + kColumnBlock - 1) / kColumnBlock;
-    parallel_rows(strips, 1, [&](int32_t s0, int32_t s1) {
+    parallel_rows(strips, rowGrain(H * kColumnBlock), [&](int32_t s0, int32_t s1) {
         std::vector<float> scratch(size_t(H) * kColumnBlock * ch);
         std::vector<uint8_t> write(size_t(kColumnBlock) * ch);
         for (size_t l = 0; l < write.size(); ++l) write[l] = (mask >> (l % ch)) & 1;

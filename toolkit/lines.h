@@ -20,7 +20,7 @@ constexpr int32_t kStripPixels = 16;
 template <class LineOp>
 void separable(const View& src, const View& dst, uint32_t mask, LineOp op) {
     const int32_t W = src.w, H = src.h, ch = src.channels;
-    parallel_rows(H, 16, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
         std::vector<uint8_t> write(static_cast<size_t>(ch));
         for (int32_t c = 0; c < ch; ++c) write[c] = (mask >> c) & 1;
         for (int32_t y = y0; y < y1; ++y) {
@@ -29,7 +29,7 @@ void separable(const View& src, const View& dst, uint32_t mask, LineOp op) {
         }
     });
     const int32_t strips = (W + kStripPixels - 1) / kStripPixels;
-    parallel_rows(strips, 1, [&](int32_t s0, int32_t s1) {
+    parallel_rows(strips, rowGrain(H * kStripPixels), [&](int32_t s0, int32_t s1) {
         std::vector<uint8_t> write(size_t(kStripPixels) * ch);
         for (size_t l = 0; l < write.size(); ++l) write[l] = (mask >> (l % ch)) & 1;
         for (int32_t s = s0; s < s1; ++s) {

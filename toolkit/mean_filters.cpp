@@ -54,7 +54,7 @@ bool blurMore(const View& src, const View& dst, int32_t r, double strength, uint
     if (!windowSums<uint32_t>(src, m, r, r, mask, id, box)) return false;
     if (!windowSums<uint32_t>(m, dst, r, r, mask, id, box)) return false;
     // Mixed with the input by strength.
-    parallel_rows(src.h, 64, [&](int32_t y0, int32_t y1) {
+    parallel_rows(src.h, rowGrain(src.w), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* s = src.row(y);
             uint8_t* d = dst.row(y);

@@ -50,7 +50,7 @@ bool addNoise(const View& img, Noise kind, double variance, int32_t mono, uint32
     if (!img.usable() || !std::isfinite(variance)) return false;
     const double sd = std::sqrt(std::clamp(variance, 0.0, 1.0e8));
     const int32_t ch = img.channels;
-    parallel_rows(img.h, 32, [&](int32_t y0, int32_t y1) {
+    parallel_rows(img.h, rowGrain(img.w, 1 << 13), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* p = img.row(y);
             for (int32_t x = 0; x < img.w; ++x, p += ch) {

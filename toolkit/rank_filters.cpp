@@ -68,7 +68,7 @@ bool midpointFilter(const View& src, const View& dst, int32_t r, uint32_t mask) 
     std::vector<uint8_t> low(size_t(src.w) * src.h * src.channels);
     const View lo = packed(low.data(), src.w, src.h, src.channels);
     if (!minFilter(src, lo, r, mask) || !maxFilter(src, dst, r, mask)) return false;
-    parallel_rows(src.h, 64, [&](int32_t y0, int32_t y1) {
+    parallel_rows(src.h, rowGrain(src.w), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* d = dst.row(y);
             const uint8_t* l = lo.row(y);
@@ -82,7 +82,7 @@ bool medianFilter(const View& src, const View& dst, int32_t r, uint32_t mask) {
     if (!src.usable() || !dst.usable() || !src.sameSize(dst) || src.px == dst.px || r < 0) return false;
     const int32_t W = src.w, H = src.h, ch = src.channels;
     r = std::min(r, std::max(W, H));
-    parallel_rows(H, 16, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W * (2 * r + 1)), [&](int32_t y0, int32_t y1) {
         std::vector<uint16_t> hist(size_t(ch) * 256);
         for (int32_t y = y0; y < y1; ++y) {
             const int32_t top = std::max(0, y - r), bottom = std::min(H - 1, y + r), rowsIn = bottom - top + 1;

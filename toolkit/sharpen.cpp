@@ -18,7 +18,7 @@ uint8_t byteOf(double v) { return static_cast<uint8_t>(v <= 0 ? 0 : v >= 255 ? 2
 template <class Rule>
 void pushAway(const View& src, const View& dst, uint32_t mask, Rule rule) {
     const int32_t ch = src.channels;
-    parallel_rows(src.h, 64, [&](int32_t y0, int32_t y1) {
+    parallel_rows(src.h, rowGrain(src.w), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* s = src.row(y);
             uint8_t* d = dst.row(y);

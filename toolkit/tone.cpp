@@ -13,7 +13,6 @@ namespace cvl::tk {
 
 namespace {
 
-constexpr int32_t kGrain = 64;
 
 bool colourView(const View& v) { return v.usable() && v.channels >= 3; }
 
@@ -22,7 +21,7 @@ uint8_t byteOf(double v) { return static_cast<uint8_t>(v <= 0 ? 0 : v >= 255 ? 2
 // fn(pixel) on every pixel of img, rows through the parallel primitive.
 template <class F>
 void eachPixel(const View& img, F fn) {
-    parallel_rows(img.h, kGrain, [&](int32_t y0, int32_t y1) {
+    parallel_rows(img.h, rowGrain(img.w), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* p = img.row(y);
             for (int32_t x = 0; x < img.w; ++x, p += img.channels) fn(p);
@@ -43,9 +42,9 @@ bool applyColourLut(const View& img, const uint8_t lut[256]) {
 // Per-chunk histograms of key(pixel) into `bins` tables, summed in chunk order.
 template <class Key>
 void histograms(const View& img, int32_t tables, uint32_t* out, Key key) {
-    const int32_t chunks = parallel_chunk_count(img.h, kGrain);
+    const int32_t chunks = parallel_chunk_count(img.h, rowGrain(img.w));
     std::vector<uint32_t> part(size_t(chunks) * tables * 256, 0);
-    parallel_chunks(img.h, kGrain, [&](int32_t k, int32_t y0, int32_t y1) {
+    parallel_chunks(img.h, rowGrain(img.w), [&](int32_t k, int32_t y0, int32_t y1) {
         uint32_t* h = &part[size_t(k) * tables * 256];
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* p = img.row(y);
@@ -284,7 +283,7 @@ bool threshold(const View& img, int32_t lo, int32_t hi) {
 
 bool toGrey(const View& img, const View& grey) {
     if (!colourView(img) || !grey.usable() || grey.channels != 1 || grey.w != img.w || grey.h != img.h) return false;
-    parallel_rows(img.h, kGrain, [&](int32_t y0, int32_t y1) {
+    parallel_rows(img.h, rowGrain(img.w), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* p = img.row(y);
             uint8_t* g = grey.row(y);
@@ -300,7 +299,7 @@ bool combineChannels(const View* const planes[4], const View& dst) {
         if (planes[c] && (!planes[c]->usable() || planes[c]->w != dst.w || planes[c]->h != dst.h ||
                           c >= dst.channels))
             return false;
-    parallel_rows(dst.h, kGrain, [&](int32_t y0, int32_t y1) {
+    parallel_rows(dst.h, rowGrain(dst.w), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y)
             for (int c = 0; c < 4; ++c) {
                 if (!planes[c]) continue;
@@ -337,7 +336,7 @@ bool toneMapping(const View& src, const View& dst, double radius, int32_t detail
     const double kLog = 255.0 / std::log(256.0);
     std::vector<uint8_t> logs(static_cast<size_t>(W) * H), base(logs.size());
     const View lv = packed(logs.data(), W, H, 1), bv = packed(base.data(), W, H, 1);
-    parallel_rows(H, kGrain, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* p = src.row(y);
             for (int32_t x = 0; x < W; ++x, p += src.channels)
@@ -346,7 +345,7 @@ bool toneMapping(const View& src, const View& dst, double radius, int32_t detail
     });
     gaussianBlur(lv, bv, std::clamp(radius, 0.0, 1000.0) / 3.0, 1);
     const double c = std::clamp(compression, 0.05, 1.0), boost = 1 + std::clamp(detailPercent, 0, 1000) / 100.0;
-    parallel_rows(H, kGrain, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* p = src.row(y);
             uint8_t* o = dst.row(y);
@@ -366,9 +365,9 @@ bool toneMapping(const View& src, const View& dst, double radius, int32_t detail
 bool channelStats(const View& img, double mean[4], double deviation[4]) {
     if (!img.usable() || !mean || !deviation) return false;
     const int32_t ch = std::min(img.channels, 4);
-    const int32_t chunks = parallel_chunk_count(img.h, kGrain);
+    const int32_t chunks = parallel_chunk_count(img.h, rowGrain(img.w));
     std::vector<double> part(size_t(chunks) * 8, 0.0);
-    parallel_chunks(img.h, kGrain, [&](int32_t k, int32_t y0, int32_t y1) {
+    parallel_chunks(img.h, rowGrain(img.w), [&](int32_t k, int32_t y0, int32_t y1) {
         double* s = &part[size_t(k) * 8];
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* p = img.row(y);
@@ -395,7 +394,7 @@ bool localEnhance(const View& src, const View& dst, double k0, double k1, double
     double mean[4], dev[4];
     channelStats(src, mean, dev);
     const int32_t W = src.w, H = src.h, ch = src.channels;
-    parallel_rows(H, kGrain, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* p = src.row(y);
             uint8_t* o = dst.row(y);
@@ -433,7 +432,7 @@ bool contrastMask(const View& img, int32_t lighten, double sigma) {
     if (!lighten)
         for (uint8_t& v : grey) v = uint8_t(255 - v);
     gaussianBlur(g, g, std::clamp(sigma, 0.0, 1000.0), 1);
-    parallel_rows(H, kGrain, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* p = img.row(y);
             for (int32_t x = 0; x < W; ++x, p += img.channels) {
@@ -450,7 +449,7 @@ bool watercolorTint(const View& src, const View& dst, double amount, int32_t mod
         return false;
     const double a = std::clamp(amount, 0.0, 1.0);
     if (!arithmeticMean(src, dst, 1, 1, 7)) return false;
-    parallel_rows(src.h, kGrain, [&](int32_t y0, int32_t y1) {
+    parallel_rows(src.h, rowGrain(src.w), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* p = src.row(y);
             uint8_t* o = dst.row(y);

@@ -24,7 +24,7 @@ bool windowSums(const View& src, const View& dst, int32_t rx, int32_t ry, uint32
     ry = std::min(ry, H);
     T table[256];
     for (int v = 0; v < 256; ++v) table[v] = map(uint8_t(v));
-    parallel_rows(H, kWindowBand, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, std::max(kWindowBand, rowGrain(W)), [&](int32_t y0, int32_t y1) {
         const int32_t ring = 2 * ry + 1;
         std::vector<T> rows(size_t(ring) * n), column(size_t(n), T(0));
         std::vector<uint8_t> on(static_cast<size_t>(ch));

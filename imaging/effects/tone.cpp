@@ -63,7 +63,7 @@ void contrastMaskSteps(EffectCall& c, int32_t style, int32_t lighten) {
             // The smoothed colours widened into src, opaque.
             const uint8_t* d24 = c.dst24;
             uint8_t* s = c.src;
-            parallel_rows(c.H, 64, [&](int32_t y0, int32_t y1) {
+            parallel_rows(c.H, tk::rowGrain(c.W), [&](int32_t y0, int32_t y1) {
                 for (int64_t i = int64_t(y0) * c.W; i < int64_t(y1) * c.W; ++i) {
                     std::memcpy(s + i * 4, d24 + i * 3, 3);
                     s[i * 4 + 3] = 255;
@@ -78,7 +78,7 @@ void contrastMaskSteps(EffectCall& c, int32_t style, int32_t lighten) {
         c.refill();
         const uint8_t v = clampByte(int32_t(c.s(1) * 2.559));
         uint8_t* s = c.src;
-        parallel_rows(c.H, 64, [&](int32_t y0, int32_t y1) {
+        parallel_rows(c.H, tk::rowGrain(c.W), [&](int32_t y0, int32_t y1) {
             for (int64_t i = int64_t(y0) * c.W; i < int64_t(y1) * c.W; ++i) s[i * 4] = s[i * 4 + 1] = s[i * 4 + 2] = v;
         });
         c.merge(c.src, 13, 255);
@@ -416,7 +416,7 @@ void maskGenerateHsl(EffectCall& c) {
 void hslAdjust(uint8_t* pixels, int32_t width, int32_t height, int32_t hue, int32_t saturation, int32_t third,
                bool hsv) {
     const double ds = saturation / 100.0, dl = third / 100.0;
-    parallel_rows(height, 32, [&](int32_t y0, int32_t y1) {
+    parallel_rows(height, tk::rowGrain(width, 1 << 13), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* p = pixels + int64_t(y) * width * 4;
             for (int32_t x = 0; x < width; ++x, p += 4) {
