@@ -118,6 +118,62 @@ void recursiveLines(const uint8_t* in, int64_t step, int32_t n, int32_t lanes, u
     }
 }
 
+// Four lanes at a time as one vector, the whole state in registers, the
+// newest output entering last so that the recursion's chain is short: the
+// path of every line whose lane count is a multiple of four.
+typedef double Four __attribute__((vector_size(32)));
+
+__attribute__((target_clones("avx2", "default"))) void recursiveFour(const uint8_t* in, int64_t step, int32_t n,
+                                                                      uint8_t* out, const uint8_t* write,
+                                                                      const Recursive& k, float* causal) {
+    auto load = [](const uint8_t* p) { return Four{double(p[0]), double(p[1]), double(p[2]), double(p[3])}; };
+    const Four n0 = Four{} + k.n[0], n1 = Four{} + k.n[1], n2 = Four{} + k.n[2], n3 = Four{} + k.n[3];
+    const Four d0 = Four{} + k.d[0], d1 = Four{} + k.d[1], d2 = Four{} + k.d[2], d3 = Four{} + k.d[3];
+    Four x1 = load(in), x2 = x1, x3 = x1;
+    Four y1 = x1 * k.causalEdge, y2 = y1, y3 = y1, y4 = y1;
+    for (int32_t i = 0; i < n; ++i) {
+        const Four x = load(in + i * step);
+        const Four y = (n0 * x + n1 * x1 + n2 * x2 + n3 * x3 - d3 * y4 - d2 * y3 - d1 * y2) - d0 * y1;
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = y;
+        float* c = causal + int64_t(i) * 4;
+        c[0] = float(y[0]);
+        c[1] = float(y[1]);
+        c[2] = float(y[2]);
+        c[3] = float(y[3]);
+    }
+    const Four m0 = Four{} + k.m[0], m1 = Four{} + k.m[1], m2 = Four{} + k.m[2], m3 = Four{} + k.m[3];
+    x1 = load(in + int64_t(n - 1) * step);
+    x2 = x3 = x1;
+    Four x4 = x1;
+    y1 = x1 * k.anticausalEdge;
+    y2 = y3 = y4 = y1;
+    const double scale = k.scale;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const Four z = (m0 * x1 + m1 * x2 + m2 * x3 + m3 * x4 - d3 * y4 - d2 * y3 - d1 * y2) - d0 * y1;
+        const uint8_t* p = in + i * step;
+        const Four x = load(p);
+        x4 = x3;
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = z;
+        const float* c = causal + int64_t(i) * 4;
+        const Four v = (Four{c[0], c[1], c[2], c[3]} + z) * scale + 0.5;
+        uint8_t* o = out + i * step;
+        for (int l = 0; l < 4; ++l)
+            if (write[l]) o[l] = static_cast<uint8_t>(v[l] <= 0 ? 0 : v[l] >= 255 ? 255 : v[l]);
+    }
+}
+
 // Exact sampled kernel for small sigma, lines as above.
 void kernelLines(const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out, const uint8_t* write,
                  const std::vector<double>& kernel, float* scratch) {
@@ -160,10 +216,13 @@ bool gaussianBlur(const View& src, const View& dst, double sigma, uint32_t mask)
     const Recursive k = recursive ? coefficients(sigma) : Recursive{};
     auto lines = [&](const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out, const uint8_t* write,
                      float* scratch) {
-        if (recursive)
+        if (recursive && lanes % 4 == 0) {
+            for (int32_t g = 0; g < lanes; g += 4) recursiveFour(in + g, step, n, out + g, write + g, k, scratch);
+        } else if (recursive) {
             recursiveLines(in, step, n, lanes, out, write, k, scratch);
-        else
+        } else {
             kernelLines(in, step, n, lanes, out, write, kernel, scratch);
+        }
     };
     // Rows: src -> dst, every channel written (outside the mask, copied).
     parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
