@@ -140,6 +140,40 @@ TEST_F(Effects, SameBytesAtAnyThreadCount) {
     EXPECT_EQ(one, four);
 }
 
+// Every name on a canvas tall and narrow enough that rows and column strips
+// both split into chunks (the wand ops thread themselves and are left out).
+TEST_F(Effects, EveryNameGivesTheSameBytesAtAnyThreadCount) {
+    const std::set<std::string> wandOps = {"Normalize", "Sigmoidal Contrast", "Darkness", "Reduce Colors",
+                                           "Haze Blur",  "Denoise",            "Adaptive Sharpen"};
+    FxArgs a;
+    a.slider = {250, 550, 350, 250, 600, 400};
+    a.flag = {0, 1, 1, 1, 0, 0};
+    a.red = 200;
+    a.green = 90;
+    a.blue = 30;
+    std::vector<std::string> names;
+    for (const std::string& n : ourNames())
+        if (!wandOps.count(n)) names.push_back(n);
+    auto runAll = [&](int threads) {
+        cvl::set_parallel_threads(threads);
+        cvltest::freshEngine();
+        makeEffectCanvas(17, 2000);
+        const auto start = layer();
+        std::vector<std::vector<uint16_t>> all;
+        for (const std::string& n : names) {
+            restore(start);
+            run(n.c_str(), a);
+            all.push_back(layer());
+        }
+        return all;
+    };
+    const auto one = runAll(1);
+    const auto two = runAll(2);
+    cvl::set_parallel_threads(0);
+    ASSERT_EQ(one.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(one[i] == two[i]) << names[i];
+}
+
 // ---- The arithmetic on sliders, styles and flags ----
 
 TEST_F(Effects, LevelsRampsAndWrappedOutput) {
