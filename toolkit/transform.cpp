@@ -20,7 +20,7 @@ bool TransformChain::process(const View& src, const View& dst, int32_t sampling,
     uint8_t fill[8] = {};
     for (int32_t c = 0; c < std::min(ch, 4); ++c) fill[c] = static_cast<uint8_t>(colour >> (8 * c));
     const int32_t W = src.w, H = src.h;
-    parallel_rows(H, 16, [&](int32_t y0, int32_t y1) {
+    parallel_rows(H, rowGrain(W, 1 << 13), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* out = dst.row(y);
             for (int32_t x = 0; x < W; ++x, out += ch) {

@@ -69,6 +69,42 @@ check "effect --list gives families" grep -q "^Gaussian Blur .*blur, sharpen, no
 "$CVL" effect "$dir/missing.png" "$dir/fx.png" Blur 2>/dev/null; check "missing input exits 1" test $? -eq 1
 "$CVL" effect "$dir/base.png" "$dir/fx.png" "Copy to Buffer" --style1 0 >/dev/null 2>&1
 check "effect writes the result" test -s "$dir/fx.png"
+if has_pil; then
+  $PY -c "
+from PIL import Image
+im = Image.new('RGBA', (40, 30), (200, 100, 50, 255))
+im.paste((10, 20, 230, 255), (20, 0, 40, 30))
+im.save('$dir/two.png')"
+  "$CVL" effect "$dir/two.png" "$dir/neg.png" Negative >/dev/null 2>&1
+  "$CVL" effect "$dir/two.png" "$dir/blur.png" "Gaussian Blur" --slider1 50 >/dev/null 2>&1
+  k=0
+  for v in 7 7 8; do
+    k=$((k + 1))
+    "$CVL" effect "$dir/two.png" "$dir/noise$v.png" "Add Uniform Noise" --slider1 300 --slider2 1000 --variant $v >/dev/null 2>&1
+    cp "$dir/noise$v.png" "$dir/noise$v-$k.png"
+  done
+  verdict=$($PY - "$dir" <<'PYEOF'
+import glob, sys
+from PIL import Image
+d = sys.argv[1]
+o = lambda f: Image.open(f).convert("RGBA")
+out = []
+neg = o(d + "/neg.png")
+out.append("negative" if neg.getpixel((5, 5)) == (55, 155, 205, 255) and neg.getpixel((30, 5)) == (245, 235, 25, 255) else "not-negative")
+b = o(d + "/blur.png")
+mid = b.getpixel((19, 15))
+out.append("blurred" if b.getpixel((2, 15)) == (200, 100, 50, 255) and 10 < mid[0] < 200 and 20 < mid[2] < 230 else "not-blurred")
+sevens = [o(f).tobytes() for f in sorted(glob.glob(d + "/noise7-*.png"))]
+eight = o(d + "/noise8.png").tobytes()
+same = len(sevens) == 2 and sevens[0] == sevens[1]
+out.append("seeded" if same and sevens[0] != eight and sevens[0] != o(d + "/two.png").tobytes() else "not-seeded")
+print(" ".join(out))
+PYEOF
+)
+  for want in negative blurred seeded; do
+    check "effect on a file: $want ($verdict)" grep -qw "$want" <<<"$verdict"
+  done
+fi
 "$CVL" info --missing >"$dir/info" 2>&1
 check "info --missing counts effects" grep -q "^effects: [0-9]* of 218 built" "$dir/info"
 
