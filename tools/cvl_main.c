@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "cvl_common.h"
+#include "cvl_effects.h"
 
 static int usage(FILE *to) {
     fprintf(to,
@@ -13,6 +14,7 @@ static int usage(FILE *to) {
             "\n"
             "  demo [-o FILE] [--size WxH]           paint the demo picture and two rendered views\n"
             "  compose OUT IMAGE[:MODE[:OPACITY]]... flatten images as layers into OUT\n"
+            "  effect IN OUT NAME [OPTIONS]          run one named effect on an image file\n"
             "  info                                  version, exports and libraries\n"
             "\n"
             "Each command takes --help.\n");
@@ -23,6 +25,7 @@ int main(int argc, char **argv) {
     if (argc < 2) return usage(stderr);
     if (strcmp(argv[1], "demo") == 0) return cvl_demo(argc - 2, argv + 2);
     if (strcmp(argv[1], "compose") == 0) return cvl_compose(argc - 2, argv + 2);
+    if (strcmp(argv[1], "effect") == 0) return cvl_effect(argc - 2, argv + 2);
     if (strcmp(argv[1], "info") == 0) return cvl_info(argc - 2, argv + 2);
     if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) return usage(stdout);
     fprintf(stderr, "cvl: unknown command \"%s\"\n", argv[1]);

@@ -59,6 +59,19 @@ for ext in jpg bmp gif tif; do
   check "compose writes .$ext" test -s "$dir/out.$ext"
 done
 
+# Effects on image files.
+"$CVL" effect --list >"$dir/list" 2>&1; check "effect --list exits 0" test $? -eq 0
+check "effect --list names all 218" test "$(grep -c -E '  (built|not built)$' "$dir/list")" -eq 218
+check "effect --list gives families" grep -q "^Gaussian Blur .*blur, sharpen, noise, edges .*built" "$dir/list"
+"$CVL" effect "$dir/base.png" "$dir/fx.png" "No Such" 2>/dev/null; check "unknown effect exits 2" test $? -eq 2
+"$CVL" effect "$dir/base.png" "$dir/fx.png" Blur --slider9 3 2>/dev/null; check "bad option exits 2" test $? -eq 2
+"$CVL" effect "$dir/base.png" "$dir/fx.png" Blur --color 1,2 2>/dev/null; check "bad colour exits 2" test $? -eq 2
+"$CVL" effect "$dir/missing.png" "$dir/fx.png" Blur 2>/dev/null; check "missing input exits 1" test $? -eq 1
+"$CVL" effect "$dir/base.png" "$dir/fx.png" "Copy to Buffer" --style1 0 >/dev/null 2>&1
+check "effect writes the result" test -s "$dir/fx.png"
+"$CVL" info --missing >"$dir/info" 2>&1
+check "info --missing counts effects" grep -q "^effects: [0-9]* of 218 built" "$dir/info"
+
 # The demo picture: each feature shows at the point the demo names.
 "$CVL" demo -o "$dir/demo.png" --size 480x320 >"$dir/demo.txt" 2>/dev/null; rc=$?
 check "demo exits 0" test $rc -eq 0
