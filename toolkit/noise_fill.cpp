@@ -83,4 +83,28 @@ bool perlinNoise(const View& g, double persistence, uint32_t seed) {
     return true;
 }
 
+bool gaussianNoise(const View& img, double sigma, bool mono, uint32_t seed) {
+    if (!img.usable() || img.channels < 3 || !std::isfinite(sigma)) return false;
+    const double sd = std::clamp(sigma, 0.0, 255.0);
+    // Box-Muller from two hashed uniforms per sample.
+    auto gauss = [&](int32_t x, int32_t y) {
+        const double u1 = std::max(1e-12, noise::unit(x, y, seed)), u2 = noise::unit(x, y, seed ^ 0x68E31DA4u);
+        return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+    };
+    parallel_rows(img.h, std::max(1, 16384 / img.w), [&](int y0, int y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint8_t* p = img.row(y);
+            for (int32_t x = 0; x < img.w; ++x, p += img.channels) {
+                if (mono) {
+                    const double n = gauss(x, y) * sd;
+                    for (int c = 0; c < 3; ++c) p[c] = toByte(p[c] + n);
+                } else {
+                    for (int c = 0; c < 3; ++c) p[c] = toByte(p[c] + gauss(x * 3 + c, y) * sd);
+                }
+            }
+        }
+    });
+    return true;
+}
+
 }  // namespace cvl::tk
