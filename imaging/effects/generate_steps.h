@@ -35,3 +35,11 @@ Tile resized(const Tile& t, int32_t nw, int32_t nh, int32_t mode);
 void opaque(uint8_t* b, int32_t w, int32_t h);
 
 }  // namespace cvl::fx
+
+namespace cvl::fx {
+// CVL_IPLDisplacementBumpISLFile's body: src (premultiplied by the caller)
+// displaced into dst by the grey of the texture tiled over the canvas, then
+// written back. False, leaving the layer, when a buffer is missing or the
+// texture cannot be run.
+bool displacementBumpFromScript(const char* path, double strength, int32_t randomOffset, uint32_t colour);
+}  // namespace cvl::fx
