@@ -1,6 +1,6 @@
 // The generator effects of the effect-script runner: each paints a picture
 // over a width x height B, G, R, A image in place, combining its colour with
-// what is there by a drawing mode, from the chain entry's 16 values. The
+// what is there by a drawing mode, from the chain entry's 20 values. The
 // same values (seed included) paint the same picture.
 //
 // Drawing modes: 0 replace, 1 average, 2 add, 3 subtract, 4 multiply,
