@@ -150,9 +150,11 @@ bool halftone(const View& img, int32_t cell, bool colour) {
                     const int32_t sy = static_cast<int32_t>(std::floor(cu * sn + cv * cs));
                     const uint8_t* p = at(sx, sy);
                     const double dark = 1.0 - (k < 0 ? luma8(p) : p[k]) / 255.0;
-                    const double radius = std::sqrt(dark / kPi) * c;
+                    // Black dots up to half cover, then white dots on black,
+                    // so that the inked area follows the darkness all the way.
                     const double dist = std::hypot(u - cu, v - cv);
-                    return std::clamp(radius - dist + 0.5, 0.0, 1.0);
+                    if (dark <= 0.5) return std::clamp(std::sqrt(dark / kPi) * c - dist + 0.5, 0.0, 1.0);
+                    return 1.0 - std::clamp(std::sqrt((1.0 - dark) / kPi) * c - dist + 0.5, 0.0, 1.0);
                 };
                 if (colour) {
                     for (int k = 0; k < 3; ++k) out[k] = toByte(255.0 * (1.0 - cover(angles[k], k)));

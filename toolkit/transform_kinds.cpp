@@ -323,8 +323,8 @@ private:
 InverseMap bumpMap(int32_t w, int32_t h, double strength, const uint8_t* grey,
                                    int32_t greyStride) {
     if (w < 1 || h < 1 || !grey || greyStride < w || !finite({strength})) return nullptr;
-    auto m = std::make_shared<BumpMap>(w, h, strength, grey, greyStride);
-    return make([m](double& x, double& y) { return m->map(x, y); });
+    BumpMap m(w, h, strength, grey, greyStride);
+    return make([m = std::move(m)](double& x, double& y) { return m.map(x, y); });
 }
 
 InverseMap quadrilateral(const double from[8], const double to[8]) {
@@ -341,8 +341,8 @@ InverseMap quadrilateral(const double from[8], const double to[8]) {
     order(from, f);
     order(to, t);
     if (!squareToQuad(f, mf) || !squareToQuad(t, mt) || !invert3(mt, inv)) return nullptr;
-    auto q = std::make_shared<Quad>(mf, inv);
-    return make([q](double& x, double& y) { return q->map(x, y); });
+    const Quad q(mf, inv);
+    return make([q](double& x, double& y) { return q.map(x, y); });
 }
 
 InverseMap rotate(int32_t w, int32_t h, double degrees, double scalePercent) {

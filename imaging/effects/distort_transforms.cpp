@@ -345,6 +345,7 @@ void scratch(EffectCall& c) {
     const double ux = std::cos(a), uy = std::sin(a);
     const double spacing = std::max(3.0, 300.0 / count);
     const bool wide = c.flag(1), both = c.flag(2);
+    const double reach = std::fabs(c.W * ux) + std::fabs(c.H * uy) + len * 8;
     distortThrough(c, [=](double x, double y, double& sx, double& sy) {
         sx = x;
         sy = y;
@@ -352,7 +353,7 @@ void scratch(EffectCall& c) {
         const double u = x * ux + y * uy, v = -x * uy + y * ux;
         const int32_t lane = static_cast<int32_t>(std::floor(v / spacing));
         const double centre = (lane + tk::noise::unit(lane, 1, seed)) * spacing;
-        const double start = (tk::noise::unit(lane, 2, seed) - 0.5) * 4000.0;
+        const double start = (tk::noise::unit(lane, 2, seed) * 1.2 - 0.2) * reach - len * 8;
         const double width = wide ? 1.5 : 0.75;
         if (std::fabs(v - centre) < width && u > start && u < start + len * 8) {
             const double drag = len * (both && (lane & 1) ? -0.25 : 0.25);
