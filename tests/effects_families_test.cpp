@@ -1,343 +1,357 @@
-// The artistic, distortion and generator families through the dispatcher:
-// bad input on tiny canvases, thread counts, seeds, and the behaviours each
-// family promises.
-#include <algorithm>
-#include <cstdio>
+// The tone, colour, blur, sharpen, noise and edge effects through
+// CVL_IPLImageProcess: bad input on tiny canvases, the selection and alpha
+// lock, thread counts, and the arithmetic each effect does on its sliders.
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/parallel.h"
 #include "effects_support.h"
 #include "imaging/effects/table.h"
-
-// A minimal PE file with one plug-in property list (effects_toolkit_test.cpp).
-std::vector<uint8_t> plugin(const char* category, const char* name);
+#include "toolkit/sharpen.h"
+#include "toolkit/noise.h"
 
 namespace {
 
 using cvl::fx::EffectFamily;
 using cvltest::FxArgs;
-namespace fs = std::filesystem;
 
-bool ours(EffectFamily f) {
-    return f == EffectFamily::Artistic || f == EffectFamily::Distortion || f == EffectFamily::Generator;
-}
-
-fs::path scratchDir(const char* name) {
-    fs::path p = fs::temp_directory_path() / (std::string("cvl_fx_") + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
-
-void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-const std::string kTexture = "effect-script 1\nsize 8 6\ngradient 0 0 0 0 255 255 255\n";
-
-class Families : public cvltest::EffectCanvas {
-protected:
-    void TearDown() override {
-        cvl::set_parallel_threads(0);
-        cvltest::EffectCanvas::TearDown();
+// Every name of the families built here (and the buffer commands and
+// pass-throughs, which share the frame).
+std::vector<std::string> ourNames() {
+    std::vector<std::string> out;
+    for (int i = 0; i < cvl::fx::effectCount(); ++i) {
+        const auto& e = cvl::fx::effectAt(i);
+        if (e.family == EffectFamily::Tone || e.family == EffectFamily::Blur || e.family == EffectFamily::Buffer ||
+            e.family == EffectFamily::OwnFilter)
+            out.push_back(e.name);
     }
+    return out;
+}
+
+class Effects : public cvltest::EffectCanvas {
+protected:
+    void restore(const std::vector<uint16_t>& pixels) { std::memcpy(slot(1).pixels, pixels.data(), pixels.size() * 2); }
 };
 
-TEST_F(Families, EveryNameSurvivesTinyCanvasesExtremeArgumentsAndHostilePaths) {
-    const fs::path dir = scratchDir("bad");
-    writeFile(dir / "empty.effect", "");
-    writeFile(dir / "text.effect", "hello\nworld\n");
-    writeFile(dir / "huge.effect", "effect-script 1\nsize 10000 10000\nfill 1 2 3 4\n");
-    writeFile(dir / "cut.effect", "effect-script 1\nsize 4 4\nfill 1 2\n");
-    writeFile(dir / "badstep.effect", "effect-script 1\nsize 4 4\neffect 999 3=1\n");
-    writeFile(dir / "good.effect", kTexture);
-    const std::string paths[] = {"", (dir / "missing.effect").string(), (dir / "empty.effect").string(),
-                                 (dir / "text.effect").string(), (dir / "huge.effect").string(),
-                                 (dir / "cut.effect").string(), (dir / "badstep.effect").string(),
-                                 (dir / "good.effect").string(), dir.string()};
-    struct Size { int w, h; };
-    struct Args { int slider, style, flag; };
-    for (const Size s : {Size{1, 1}, Size{2, 2}, Size{3, 2}}) {
-        makeEffectCanvas(s.w, s.h);
-        for (int i = 0; i < cvl::fx::effectCount(); ++i) {
-            const auto& e = cvl::fx::effectAt(i);
-            if (!ours(e.family)) continue;
-            for (const Args a : {Args{0, 0, 0}, Args{1000, 1, 1}, Args{-100000, -1, 255}, Args{100000, 99, 1}}) {
-                for (const std::string& path : paths) {
-                    const bool usesPath = std::strstr(e.name, "Backgrounds") || std::strstr(e.name, "Texturize") ||
-                                          std::strstr(e.name, "Displacement") || !std::strcmp(e.name, "Pattern Explorer") ||
-                                          !std::strcmp(e.name, "Lua Filter") || !std::strcmp(e.name, "Adobe Compatible Plug-ins");
-                    // Hostile paths once per name, on the 3 x 2 canvas.
-                    if (!path.empty() && (!usesPath || a.slider != 1000 || s.w != 3)) continue;
-                    FxArgs f;
-                    f.slider.fill(a.slider);
-                    f.style1 = f.style2 = a.style;
-                    f.flag.fill(a.flag);
-                    f.red = a.slider > 0 ? 300 : -5;
-                    f.path = path.c_str();
-                    ASSERT_EQ(run(e.name, f), 1) << e.name;
-                    ASSERT_NE(slot(1).pixels, nullptr) << e.name;
-                }
+TEST_F(Effects, EveryNameSurvivesBadInputOnTinyCanvases) {
+    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 2}};
+    const std::array<int, 6> sliders[] = {{0, 0, 0, 0, 0, 0},
+                                          {1000, 1000, 1000, 1000, 1000, 1000},
+                                          {-1000, -1, -500, -7, -300, -2000},
+                                          {1500, 1001, 2000, 1200, 1500, 3000}};
+    const int styles[] = {0, 2, -1, 9, 1000};
+    const int flags[] = {0, 1, 0x100, -1};
+    const auto names = ourNames();
+    ASSERT_GT(names.size(), 100u);
+    for (auto& size : sizes) {
+        cvltest::freshEngine();
+        makeEffectCanvas(size[0], size[1]);
+        for (const std::string& name : names)
+            for (size_t k = 0; k < 4; ++k) {
+                FxArgs a;
+                a.slider = sliders[k];
+                a.style1 = styles[(k + name.size()) % 5];
+                a.style2 = styles[(k * 3 + name.size()) % 5];
+                a.flag.fill(flags[k]);
+                a.red = 300;
+                a.green = -4;
+                a.blue = 128;
+                a.variant = int(k);
+                CVL_SetLastError("");
+                EXPECT_EQ(run(name.c_str(), a), 1) << name;
+                EXPECT_STRNE(CVL_GetLastError(), "IPLImageProc Excpt") << name << " " << size[0] << "x" << size[1];
             }
-        }
     }
-    fs::remove_all(dir);
 }
 
-TEST_F(Families, TexturesThatCannotRunLeaveTheLayerUnchanged) {
-    const fs::path dir = scratchDir("tex");
-    writeFile(dir / "text.effect", "not a script\n");
-    writeFile(dir / "huge.effect", "effect-script 1\nsize 10000 10000\nfill 1 2 3 4\n");
-    writeFile(dir / "cut.effect", "effect-script 1\nsize 4 4\nchecker 2 0 0\n");
-    makeEffectCanvas(12, 9);
+TEST_F(Effects, MissingBuffersChangeNothing) {
+    makeEffectCanvas(4, 3);
     const auto before = layer();
-    for (const char* name : {"Backgrounds Nature", "Texturize Emboss Other", "Texturize Bump Surface",
-                             "Displacement Bump Utility", "Pattern Explorer"})
-        for (const fs::path& p : {dir / "missing.effect", dir / "text.effect", dir / "huge.effect", dir / "cut.effect"}) {
-            FxArgs f;
-            f.slider = {500, 1000, 500, 500, 500, 500};
-            const std::string s = p.string();
-            f.path = s.c_str();
-            run(name, f);
-            EXPECT_EQ(layer(), before) << name << " " << s;
-        }
-    fs::remove_all(dir);
+    CVL_IPLFreeSrcBuffer32();
+    for (const std::string& name : ourNames()) EXPECT_EQ(run(name.c_str()), 0) << name;
+    EXPECT_EQ(layer(), before);
 }
 
-TEST_F(Families, ResultsDoNotDependOnTheThreadCount) {
-    // Wide enough that every loop splits into several chunks of rows.
-    makeEffectCanvas(200, 120);
+TEST_F(Effects, ProtectedSelectionStaysUnchanged) {
+    makeEffectCanvas(12, 10);
+    CVL_ClearMask(0, 0, 0);
+    // The left half protected.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W / 2; ++x) cvl::engine().mask.maskPlane[y * W + x] = 0;
+    CVL_EnableMask(1);
     const auto start = layer();
-    for (const char* name : {"Oil Paint", "Twirl", "Halftone", "Crackle", "Glow Outer", "Plasma", "Worms", "Perspective"}) {
-        std::vector<std::vector<uint16_t>> got;
-        for (int threads : {1, 2, 5}) {
-            cvl::set_parallel_threads(threads);
-            std::copy(start.begin(), start.end(), slot(1).pixels);
-            FxArgs f;
-            f.slider = {620, 300, 700, 450, 800, 500};
-            f.style1 = 1;
-            f.red = 200;
-            f.variant = 77;
-            run(name, f);
-            got.push_back(layer());
-        }
-        EXPECT_EQ(got[0], got[1]) << name;
-        EXPECT_EQ(got[0], got[2]) << name;
+    FxArgs a;
+    a.slider = {600, 700, 400, 350, 500, 500};
+    for (const std::string& name : ourNames()) {
+        if (name == "Mask Detail" || name == "Mask High Low" || name == "Mask Generate HSL") continue;
+        restore(start);
+        run(name.c_str(), a);
+        const auto after = layer();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W / 2; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const size_t i = size_t(y) * slot(1).stride + x * 4 + c;
+                    ASSERT_EQ(after[i], start[i]) << name << " at " << x << "," << y;
+                }
     }
 }
 
-TEST_F(Families, SeededEffectsRepeatForOneVariantAndDifferForAnother) {
-    makeEffectCanvas(40, 30, true);
+TEST_F(Effects, LockedAlphaStaysUnchanged) {
+    makeEffectCanvas(9, 8);
+    CVL_SetLayerOptions(1, 1, 1, 100, "Normal");
     const auto start = layer();
-    for (const char* name : {"Lines", "Points", "Circles", "Rectangles", "Splines", "Worms", "Fibers", "Trees",
-                             "Generate Noise", "Blobs", "Plasma", "Fractal Plasma", "Generate Perlin Noise",
-                             "Color Noise", "Hugo Noise", "Perlin Noise", "Marble", "Frosted Glass", "Stipple",
-                             "Glass", "Scratch", "Crackle"}) {
-        auto once = [&](int variant) {
-            std::copy(start.begin(), start.end(), slot(1).pixels);
-            FxArgs f;
-            f.slider = {50, 10, 10, 100, 100, 300};
-            f.style1 = 1;
-            f.red = 250;
-            f.green = 20;
-            f.blue = 120;
-            f.variant = variant;
-            if (!std::strcmp(name, "Glass")) f.slider[1] = 600;
-            run(name, f);
+    FxArgs a;
+    a.slider = {600, 700, 400, 350, 500, 500};
+    for (const std::string& name : ourNames()) {
+        restore(start);
+        run(name.c_str(), a);
+        const auto after = layer();
+        for (size_t i = 3; i < after.size(); i += 4) ASSERT_EQ(after[i], start[i]) << name;
+    }
+}
+
+TEST_F(Effects, SameBytesAtAnyThreadCount) {
+    const char* names[] = {"Gaussian Blur", "Median", "Motion Blur", "Radial Blur 2", "Add Gaussian Noise",
+                           "Unsharp Mask", "Levels", "Adjust HSL", "Edge2", "Histogram Equalize", "Maximum",
+                           "Surface Blur", "Tone Mapping", "Auto Levels"};
+    FxArgs a;
+    a.slider = {500, 600, 400, 300, 500, 500};
+    a.flag = {1, 1, 1, 0, 0, 0};
+    auto runAll = [&] {
+        cvltest::freshEngine();
+        makeEffectCanvas(67, 71);
+        const auto start = layer();
+        std::vector<uint16_t> all;
+        for (const char* n : names) {
+            restore(start);
+            run(n, a);
+            const auto out = layer();
+            all.insert(all.end(), out.begin(), out.end());
+        }
+        return all;
+    };
+    cvl::set_parallel_threads(1);
+    const auto one = runAll();
+    cvl::set_parallel_threads(4);
+    const auto four = runAll();
+    cvl::set_parallel_threads(0);
+    EXPECT_EQ(one, four);
+}
+
+// ---- The arithmetic on sliders, styles and flags ----
+
+TEST_F(Effects, LevelsRampsAndWrappedOutput) {
+    makeEffectCanvas(256, 1, true);
+    std::vector<uint8_t> ramp(256 * 4);
+    for (int i = 0; i < 256; ++i) ramp[i * 4] = ramp[i * 4 + 1] = ramp[i * 4 + 2] = uint8_t(i), ramp[i * 4 + 3] = 255;
+    struct Case {
+        int s3, s4;
+        int at0, at127, at254, at255;
+    };
+    // Input 0..100: the ramp 0 -> 127 (at the midpoint) -> 253 (at 254); output
+    // 0..100 the identity; output 100..0 wraps (span 1 modulo 256) instead of
+    // inverting.
+    const Case cases[] = {{0, 1000, 0, 127, 253, 255}, {1000, 0, 255, 255, 255, 255}};
+    for (const Case& k : cases) {
+        CVL_LoadRGBA32(ramp.data(), 256 * 4, 0);
+        FxArgs a;
+        a.slider = {0, 1000, k.s3, k.s4, 0, 0};
+        a.flag = {1, 1, 1, 0, 0, 0};
+        run("Levels", a);
+        const auto out = layer32();
+        EXPECT_EQ(out[0], k.at0);
+        EXPECT_EQ(out[127 * 4], k.at127);
+        EXPECT_EQ(out[254 * 4], k.at254);
+        EXPECT_EQ(out[255 * 4], k.at255);
+        EXPECT_EQ(out[128 * 4 + 3], 255);  // alpha not chosen
+    }
+}
+
+TEST_F(Effects, AutoLevelsOnConstantBrightness) {
+    makeEffectCanvas(8, 8, true);
+    CVL_ClearLayer(1, 100, 100, 100, 255);
+    run("Auto Levels");
+    // lo and hi land on the same bin: below it 0, from it on 255.
+    const auto out = layer32();
+    EXPECT_EQ(out[0], 255);
+}
+
+TEST_F(Effects, AdjustHslKeepsGreyGreyAndTurnsHues) {
+    std::vector<uint8_t> px = {128, 128, 128, 9, 255, 0, 0, 200};
+    CVL_ProcessBuffer_HSLAdjust(px.data(), 2, 1, 120, 100, 0);
+    EXPECT_EQ(px[0], 128);
+    EXPECT_EQ(px[1], 128);
+    EXPECT_EQ(px[2], 128);
+    EXPECT_EQ(px[3], 9);
+    EXPECT_EQ(px[4], 0);
+    EXPECT_EQ(px[5], 255);
+    EXPECT_EQ(px[6], 0);
+    EXPECT_EQ(px[7], 200);
+    CVL_ProcessBuffer_HSVAdjust(nullptr, 2, 1, 10, 10, 10);
+    CVL_ProcessBuffer_HSVAdjust(px.data(), -2, 1, 10, 10, 10);
+}
+
+TEST_F(Effects, SlidersAtFiftyLeaveSaturationAlone) {
+    makeEffectCanvas(10, 6, true);
+    const auto before = layer32();
+    FxArgs a;
+    a.slider[0] = 500;
+    run("Hyper Saturation", a);
+    const auto after = layer32();
+    for (size_t i = 0; i < before.size(); ++i) ASSERT_NEAR(after[i], before[i], 1);
+}
+
+TEST_F(Effects, ReduceColorsOutOfRangeStyleTakesFour) {
+    makeEffectCanvas(16, 16, true);
+    const auto start = layer();
+    auto colours = [&](int style) {
+        restore(start);
+        FxArgs a;
+        a.style1 = style;
+        run("Reduce Colors", a);
+        std::set<uint32_t> seen;
+        const auto out = layer32();
+        for (size_t i = 0; i < out.size(); i += 4) seen.insert(out[i] | out[i + 1] << 8 | out[i + 2] << 16);
+        return seen.size();
+    };
+    EXPECT_LE(colours(2), 4u);
+    EXPECT_EQ(colours(9), colours(2));
+    EXPECT_EQ(colours(-1), colours(2));
+    EXPECT_LE(colours(0), 2u);
+}
+
+TEST_F(Effects, SliderFloorsGiveTheSameBytes) {
+    // "Dust and Scratches" radius at least 2; "Surface Blur" sigma at least 0.1.
+    struct Case {
+        const char* name;
+        int slider;
+        int low, same, other;
+    };
+    const Case cases[] = {{"Dust and Scratches", 0, 0, 20, 40}, {"Surface Blur", 1, 0, 4, 400}};
+    makeEffectCanvas(20, 16, true);
+    const auto start = layer();
+    for (const Case& k : cases) {
+        auto with = [&](int v) {
+            restore(start);
+            FxArgs a;
+            a.slider = {100, 900, 100, 0, 0, 0};
+            a.slider[k.slider] = v;
+            run(k.name, a);
             return layer();
         };
-        const auto a = once(1234), b = once(1234), c = once(4321);
-        EXPECT_EQ(a, b) << name;
-        EXPECT_TRUE(a != c) << "the same picture for two seeds: " << name;
+        EXPECT_EQ(with(k.low), with(k.same)) << k.name;
+        EXPECT_NE(with(k.low), with(k.other)) << k.name;
     }
 }
 
-TEST_F(Families, NeutralWarpsAndTurnsLeaveAnOpaqueLayerAsItWas) {
-    makeEffectCanvas(20, 14, true);
-    const auto before = layer();
-    FxArgs at50;
-    at50.slider = {500, 500, 500, 500, 500, 500};
-    for (const char* name : {"Perspective", "Warp", "Stretch", "Stretch Edge", "Skew", "Twirl", "Rotate"}) {
-        FxArgs f = at50;
-        if (!std::strcmp(name, "Rotate")) f.slider[1] = 100;  // scale 100 %
-        run(name, f);
-        EXPECT_EQ(layer(), before) << name;
-    }
-    FxArgs edge = at50;
-    edge.slider = {100, 900, 300, 700, 500, 500};
-    edge.style1 = 4;  // moves no edge
-    run("Warp Edge", edge);
-    EXPECT_EQ(layer(), before);
-    run("Distort by Scratch Layer", at50);  // slot 255 is empty
-    EXPECT_EQ(layer(), before);
-    FxArgs small;
-    small.slider[0] = 19;  // cells of 1
-    run("Mosaic", small);
-    EXPECT_EQ(layer(), before);
-}
-
-TEST_F(Families, AHalfTurnCarriesAlphaWithTheColour) {
-    makeCanvas(10, 6);
-    std::vector<uint8_t> img(10 * 6 * 4);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 10; ++x) {
-            uint8_t* p = &img[(y * 10 + x) * 4];
-            p[0] = uint8_t(20 * x);
-            p[1] = uint8_t(30 * y);
-            p[2] = 77;
-            p[3] = x < 5 ? 0 : 255;  // the left half transparent
-        }
-    CVL_LoadRGBA32(img.data(), 40, 0);
-    CVL_IPLAllocSrcBuffer32();
-    CVL_IPLAllocDstBuffer32();
-    FxArgs f;
-    f.slider = {750, 100, 0, 0, 0, 0};  // 180 degrees, scale 100 %
-    run("Rotate", f);
-    const auto out = layer32();
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 10; ++x) {
-            const uint8_t* p = &out[(y * 10 + x) * 4];
-            EXPECT_EQ(p[3], x < 5 ? 255 : 0) << x << "," << y;
-            if (x < 5) EXPECT_EQ(p[0], 20 * (9 - x)) << x << "," << y;
-        }
-}
-
-TEST_F(Families, ReduceShrinksOntoTransparencyAtTheChosenPlace) {
-    makeEffectCanvas(101, 101, true);
-    FxArgs f;
-    f.slider[0] = 500;
-    f.style1 = f.style2 = 1;
-    run("Reduce", f);
-    const auto out = layer32();
-    auto alpha = [&](int x, int y) { return out[(size_t(y) * 101 + x) * 4 + 3]; };
-    EXPECT_EQ(alpha(24, 50), 0);
-    EXPECT_EQ(alpha(25, 50), 255);
-    EXPECT_EQ(alpha(74, 74), 255);
-    EXPECT_EQ(alpha(75, 50), 0);
-    EXPECT_EQ(alpha(50, 75), 0);
-}
-
-TEST_F(Families, WarpPointToPointPushesContentAndNeedsTheBuffers) {
-    makeCanvas(60, 20);
-    std::vector<uint8_t> img(60 * 20 * 4, 255);
-    for (int y = 8; y < 12; ++y)
-        for (int x = 8; x < 12; ++x) std::memset(&img[(y * 60 + x) * 4], 0, 3);
-    CVL_LoadRGBA32(img.data(), 240, 0);
-    CVL_WarpPointToPoint(10, 10, 20, 10, 1);  // no working buffers: nothing
-    EXPECT_EQ(layer32(), img);
-    CVL_IPLAllocSrcBuffer32();
-    CVL_IPLAllocDstBuffer32();
-    CVL_WarpPointToPoint(10, 10, 20, 10, 1);
-    const auto out = layer32();
-    EXPECT_LT(out[(10 * 60 + 20) * 4], 60);   // the dark square arrived
-    EXPECT_EQ(out[(10 * 60 + 45) * 4], 255);  // beyond the push nothing moved
-}
-
-TEST_F(Families, TextureGroupsKeepTransparencyAsPromised) {
-    const fs::path dir = scratchDir("keep");
-    writeFile(dir / "t.effect", kTexture);
-    const std::string path = (dir / "t.effect").string();
-    makeEffectCanvas(16, 12);
-    const auto alphaOf = [&] {
-        std::vector<uint8_t> a;
-        const auto px = layer32();
-        for (size_t i = 3; i < px.size(); i += 4) a.push_back(px[i]);
-        return a;
+TEST_F(Effects, UnsharpMaskRepeatsFromThePreviousResult) {
+    makeEffectCanvas(16, 12, true);
+    const auto start = layer();
+    auto viaEffect = [&](int s4) {
+        restore(start);
+        FxArgs a;
+        a.slider = {0, 800, 300, s4, 0, 0};
+        run("Unsharp Mask", a);
+        return layer32();
     };
-    const auto alpha = alphaOf();
-    FxArgs f;
-    f.slider = {400, 500, 600, 800, 700, 0};
-    f.path = path.c_str();
-    run("Texturize Bump Nature", f);
-    EXPECT_EQ(alphaOf(), alpha);
-    slot(1).alphaLocked = 0;
-    f.flag[0] = 1;
-    const auto before = layer32();
-    f.slider = {100, 1000, 0, 0, 0, 0};
-    run("Backgrounds Other", f);
-    EXPECT_EQ(alphaOf(), alpha);
-    EXPECT_NE(layer32(), before);
-    EXPECT_EQ(slot(1).alphaLocked, 0);
-    fs::remove_all(dir);
-}
-
-TEST_F(Families, PatternExplorerKeepsItsTileByPath) {
-    const fs::path dir = scratchDir("cache");
-    const fs::path a = dir / "a.effect", b = dir / "b.effect";
-    writeFile(a, kTexture);
-    writeFile(b, "broken");
-    const std::string pa = a.string(), pb = b.string();
-    FxArgs f;
-    f.slider = {0, 0, 0, 500, 500, 1000};
-    f.path = pa.c_str();
-    makeEffectCanvas(20, 10);
-    run("Pattern Explorer", f);
-    const auto first = layer();
-    // The script changes on disk; the same path still uses the kept tile.
-    writeFile(a, "effect-script 1\nsize 8 6\nfill 9 9 9 255\n");
-    makeEffectCanvas(20, 10);
-    run("Pattern Explorer", f);
-    EXPECT_EQ(layer(), first);
-    // A path whose script fails keeps the previous tile too.
-    f.path = pb.c_str();
-    makeEffectCanvas(20, 10);
-    run("Pattern Explorer", f);
-    EXPECT_EQ(layer(), first);
-    fs::remove_all(dir);
-}
-
-TEST_F(Families, PluginScanReportsNewestFirstAndSkipsDamagedFiles) {
-    makeEffectCanvas(4, 4);
-    EXPECT_STREQ(CVL_PhotoshopPluginNextName(), "");
-    const fs::path one = scratchDir("plug1"), two = scratchDir("plug2");
-    const auto good = plugin("Artistic", "Sparkle");
-    auto put = [](const fs::path& p, const std::vector<uint8_t>& b) {
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    auto byHand = [&](int passes) {
+        restore(start);
+        std::vector<uint8_t> a(size_t(W) * H * 3), b(a.size());
+        CVL_GetRGB24(a.data(), W * 3);
+        for (int i = 0; i < passes; ++i) {
+            cvl::tk::unsharpMask(cvl::tk::packed(a.data(), W, H, 3), cvl::tk::packed(b.data(), W, H, 3), 0, 0.8,
+                                 30 * 0.04 + 0.2, 7);
+            a = b;
+        }
+        CVL_LoadRGB24(b.data(), W * 3, 1);
+        return layer32();
     };
-    put(one / "Sparkle.8BF", good);
-    put(one / "notes.txt", good);                                              // not a plug-in file
-    put(one / "cut.8bf", std::vector<uint8_t>(good.begin(), good.begin() + 0x250));  // truncated
-    auto forged = good;
-    for (int k = 0; k < 4; ++k) forged[0x248 + k] = 0xEE;                       // data outside the file
-    put(one / "forged.8bf", forged);
-    fs::create_directories(one / "sub");
-    put(one / "sub" / "deep.8bf", plugin("Noise", "Grain"));
-    // A plug-in whose line is longer than the buffer: long names deep down.
-    const fs::path deep = two / std::string(200, 'd') / std::string(200, 'e');
-    fs::create_directories(deep);
-    put(deep / (std::string(200, 'f') + ".8bf"), plugin(std::string(250, 'B').c_str(), std::string(250, 'x').c_str()));
-    EXPECT_EQ(CVL_PhotoshopPluginScan(one.string().c_str()), 2);
-    EXPECT_EQ(CVL_PhotoshopPluginScan(two.string().c_str()), 1);
-    EXPECT_EQ(CVL_PhotoshopPluginScan((one / "missing").string().c_str()), 0);
-    // The newest scan's plug-in comes first, cut to fit the buffer.
-    const std::string longLine = CVL_PhotoshopPluginNextName();
-    EXPECT_EQ(longLine.size(), 1023u);
-    EXPECT_EQ(longLine, (std::string(250, 'B') + " :: " + std::string(250, 'x') + " :: " +
-                         (deep / (std::string(200, 'f') + ".8bf")).string()).substr(0, 1023));
-    std::vector<std::string> rest;
-    for (int k = 0; k < 2; ++k) rest.push_back(CVL_PhotoshopPluginNextName());
-    std::sort(rest.begin(), rest.end());
-    EXPECT_EQ(rest[0], "Artistic :: Sparkle :: " + (one / "Sparkle.8BF").string());
-    EXPECT_EQ(rest[1], "Noise :: Grain :: " + (one / "sub" / "deep.8bf").string());
-    EXPECT_STREQ(CVL_PhotoshopPluginNextName(), "");
-    fs::remove_all(one);
-    fs::remove_all(two);
+    EXPECT_EQ(viaEffect(50), byHand(1));   // s4 = 5: once
+    EXPECT_EQ(viaEffect(350), byHand(3));  // s4 = 35: three times
 }
 
-TEST_F(Families, OutsideCodeLeavesTheLayerAndSaysWhy) {
-    makeEffectCanvas(8, 8);
-    const auto before = layer();
-    for (const char* name : {"Adobe Compatible Plug-ins", "Lua Filter"}) {
-        CVL_SetLastError("");
-        FxArgs f;
-        f.path = "/nonexistent/filter.8bf";
-        run(name, f);
-        EXPECT_EQ(layer(), before) << name;
-        if (!std::strcmp(name, "Adobe Compatible Plug-ins"))
-            EXPECT_NE(std::string(CVL_GetLastError()).find("cannot run"), std::string::npos);
-    }
+TEST_F(Effects, FeatherAtZeroChangesNothingAndOtherwiseOnlyAlpha) {
+    makeEffectCanvas(14, 14);
+    const auto start = layer();
+    FxArgs a;
+    run("Feather", a);
+    EXPECT_EQ(layer(), start);
+    a.slider[0] = 20;
+    run("Feather", a);
+    const auto after = layer();
+    EXPECT_NE(after, start);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (i % 4 != 3) ASSERT_EQ(after[i] >> 8, start[i] >> 8) << i;
+}
+
+TEST_F(Effects, UniformNoiseAtFullOpacityIsTheNoisyCopy) {
+    makeEffectCanvas(12, 9, true);
+    const auto start = layer();
+    std::vector<uint8_t> expect(size_t(W) * H * 4);
+    CVL_GetRGBA32(expect.data(), W * 4);
+    cvl::tk::addNoise(cvl::tk::packed(expect.data(), W, H, 4), cvl::tk::Noise::Uniform, 40 * 200, 0,
+                      77, 7);
+    FxArgs a;
+    a.slider = {400, 1000, 0, 0, 0, 0};
+    a.variant = 77;
+    run("Add Uniform Noise", a);
+    const auto got = layer32();
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], expect[i], 1) << i;
+    // The same variant gives the same bytes, another variant others.
+    restore(start);
+    run("Add Uniform Noise", a);
+    EXPECT_EQ(layer32(), got);
+    restore(start);
+    a.variant = 78;
+    run("Add Uniform Noise", a);
+    EXPECT_NE(layer32(), got);
+}
+
+TEST_F(Effects, GaussianSigmaFromTheCanvasWithFlagOne) {
+    // s1 = 100 on a 100 x 40 canvas gives sigma 5 with flag 1, the same as
+    // slider 110 (11 x 0.4 + 0.6 = 5) without.
+    makeEffectCanvas(100, 40, true);
+    const auto start = layer();
+    FxArgs a;
+    a.slider[0] = 1000;
+    a.flag[0] = 1;
+    run("Gaussian Blur", a);
+    const auto scaled = layer();
+    restore(start);
+    FxArgs b;
+    b.slider[0] = 110;
+    run("Gaussian Blur", b);
+    EXPECT_EQ(layer(), scaled);
+}
+
+TEST_F(Effects, BlurMoreBufferBlursTheHostsPixels) {
+    std::vector<uint8_t> px(8 * 6 * 3, 0);
+    px[(3 * 8 + 4) * 3] = 255;
+    auto copy = px;
+    CVL_BlurMoreBufferRGB24(nullptr, 8, 6, 10, 100);
+    CVL_BlurMoreBufferRGB24(px.data(), 0, 6, 10, 100);
+    EXPECT_EQ(px, copy);
+    CVL_BlurMoreBufferRGB24(px.data(), 8, 6, 10, 100);  // radius 2, full strength
+    EXPECT_LT(px[(3 * 8 + 4) * 3], 255);
+    EXPECT_GT(px[(3 * 8 + 5) * 3], 0);
+}
+
+TEST_F(Effects, PaletteFromRgb) {
+    std::vector<uint8_t> px(6 * 4 * 3);
+    for (size_t i = 0; i < px.size(); i += 3) px[i] = (i / 3) % 3 == 0 ? 200 : 10;
+    std::vector<uint8_t> pal(1024, 0xEE);
+    EXPECT_EQ(CVL_CreatePalFromRGB(px.data(), 6, 4, 256, pal.data()), 2);
+    EXPECT_EQ(CVL_CreatePalFromRGB(nullptr, 6, 4, 256, pal.data()), 0);
+    EXPECT_EQ(CVL_CreatePalFromRGB(px.data(), 6, 4, 0, pal.data()), 0);
+}
+
+TEST_F(Effects, PhotoPopNeedsTheBuffers) {
+    makeEffectCanvas(10, 10, true);
+    EXPECT_EQ(CVL_IPLPhotoPop(300, 60.0, 1), 1);
+    CVL_IPLFreeDstBuffer32();
+    EXPECT_EQ(CVL_IPLPhotoPop(300, 60.0, 1), 0);
 }
 
 }  // namespace

@@ -96,8 +96,5 @@ bool boxBlur(const View& src, const View& dst, int32_t rx, int32_t ry);
 bool colouredNoise(const View& img, uint32_t colour, int32_t amount, int32_t style, uint32_t seed);
 bool hugoNoise(const View& g, int32_t octaves, double zoom, double persistence, uint32_t seed);
 bool perlinNoise(const View& g, double persistence, uint32_t seed);
-// Gaussian noise of standard deviation sigma (0..255) added to the colour
-// channels in place; mono adds the same amount to all three.
-bool gaussianNoise(const View& img, double sigma, bool mono, uint32_t seed);
 
 }  // namespace cvl::tk

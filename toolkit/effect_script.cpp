@@ -1,5 +1,6 @@
 // The effect-script runner: effect chains and script files.
 #include "toolkit/effect_script.h"
+#include "toolkit/rank.h"
 #include "toolkit/effect_script_effects.h"
 #include "toolkit/effect_script_generators.h"
 
@@ -40,35 +41,13 @@ int32_t effectRotate(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
     return 1;
 }
 
-// 25 and 26: the largest / smallest byte of each channel in a square of
-// radius value 3 (at least 1).
+// 25 and 26: the largest / smallest byte of each colour channel in a square
+// of radius value 3 (at least 1), alpha kept; O(1) per pixel in the radius.
 template <bool Max>
 int32_t effectRank(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
     const int32_t r = std::max(1, v[3]);
-    std::vector<uint8_t> src(px, px + static_cast<size_t>(w) * h * 4);
-    std::vector<uint8_t> tmp(src.size());
-    // Separable: rows, then columns.
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                uint8_t best = Max ? 0 : 255;
-                for (int32_t k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k) {
-                    const uint8_t s = src[(static_cast<size_t>(y) * w + k) * 4 + c];
-                    best = Max ? std::max(best, s) : std::min(best, s);
-                }
-                tmp[(static_cast<size_t>(y) * w + x) * 4 + c] = best;
-            }
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                uint8_t best = Max ? 0 : 255;
-                for (int32_t k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k) {
-                    const uint8_t s = tmp[(static_cast<size_t>(k) * w + x) * 4 + c];
-                    best = Max ? std::max(best, s) : std::min(best, s);
-                }
-                px[(static_cast<size_t>(y) * w + x) * 4 + c] = best;
-            }
-    return 1;
+    const View img = packed(px, w, h, 4);
+    return (Max ? maxFilter(img, img, r, 7) : minFilter(img, img, r, 7)) ? 1 : 0;
 }
 
 struct EffectEntry {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/parallel.h"
-#include "toolkit/noise.h"
+#include "toolkit/lattice_noise.h"
 
 namespace cvl::tk::generators {
 
@@ -417,9 +417,9 @@ int32_t noise(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
             for (int32_t x = 0; x < w; ++x, p += 4) {
                 const int32_t gx = static_cast<int32_t>(x / cw), gy = static_cast<int32_t>(y / ch);
                 Colour c;
-                if (v[14]) c = {255 * noise::unit(gx, gy, seed), 255 * noise::unit(gx, gy, seed + 1), 255 * noise::unit(gx, gy, seed + 2)};
+                if (v[14]) c = {255 * lattice::unit(gx, gy, seed), 255 * lattice::unit(gx, gy, seed + 1), 255 * lattice::unit(gx, gy, seed + 2)};
                 else {
-                    const double t = noise::unit(gx, gy, seed);
+                    const double t = lattice::unit(gx, gy, seed);
                     c = {base.r * t, base.g * t, base.b * t};
                 }
                 paint(p, v[13], c, amount);
@@ -434,7 +434,7 @@ int32_t plasma(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
     const double rough = 0.35 + std::clamp(v[4], 0, 500) / 500.0 * 0.6;
     const double f = 4.0 / std::max(w, h);
     field(px, w, h, v[11], colourAt(v, 5), v[12] != 0,
-          [&](int32_t x, int32_t y) { return noise::fractal(x * f, y * f, seed, 7, rough) * 0.5 + 0.5; });
+          [&](int32_t x, int32_t y) { return lattice::fractal(x * f, y * f, seed, 7, rough) * 0.5 + 0.5; });
     return 1;
 }
 
@@ -454,8 +454,8 @@ int32_t fractalPlasma(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
     const uint32_t seed = static_cast<uint32_t>(v[3]);
     const double f = 2.0 / std::max(w, h);
     field(px, w, h, v[10], colourAt(v, 4), v[11] != 0, [&](int32_t x, int32_t y) {
-        const double warp = noise::fractal(x * f, y * f, seed + 9, 4, 0.5);
-        return noise::turbulence(x * f + warp, y * f - warp, seed, 6);
+        const double warp = lattice::fractal(x * f, y * f, seed + 9, 4, 0.5);
+        return lattice::turbulence(x * f + warp, y * f - warp, seed, 6);
     });
     return 1;
 }
@@ -465,7 +465,7 @@ int32_t perlin(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
     const double sx = 1.0 / std::clamp(v[4], 1, 10000), sy = 1.0 / std::clamp(v[5], 1, 10000);
     const bool turb = v[13] != 0;
     field(px, w, h, v[12], colourAt(v, 6), false, [&](int32_t x, int32_t y) {
-        return turb ? noise::turbulence(x * sx, y * sy, seed, 5) * 1.6 : noise::fractal(x * sx, y * sy, seed, 5, 0.5) * 0.5 + 0.5;
+        return turb ? lattice::turbulence(x * sx, y * sy, seed, 5) * 1.6 : lattice::fractal(x * sx, y * sy, seed, 5, 0.5) * 0.5 + 0.5;
     });
     return 1;
 }

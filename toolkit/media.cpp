@@ -7,7 +7,7 @@
 
 #include "core/parallel.h"
 #include "toolkit/artistic.h"
-#include "toolkit/noise.h"
+#include "toolkit/lattice_noise.h"
 
 namespace cvl::tk {
 
@@ -39,7 +39,7 @@ bool stipple(const View& src, const View& dst, int32_t density, int32_t style, i
                 const int32_t cx = x / k * k, cy = y / k * k;
                 const uint8_t* c = src.row(cy) + static_cast<int64_t>(cx) * ch;
                 const double dark = 1.0 - luma8(c) / 255.0;
-                const bool ink = noise::unit(cx, cy, seed) < std::min(1.0, dark * dark * d + dark * 0.1 * d);
+                const bool ink = lattice::unit(cx, cy, seed) < std::min(1.0, dark * dark * d + dark * 0.1 * d);
                 for (int i = 0; i < 3; ++i) out[i] = ink ? (style == 1 ? c[i] : 0) : 255;
                 if (ch == 4) out[3] = in[3];
             }
@@ -60,7 +60,7 @@ bool scribble(const View& src, const View& dst, int32_t style, bool colour, int3
             for (int32_t x = 0; x < src.w; ++x, in += ch, out += ch) {
                 const double dark = (1.0 - luma8(in) / 255.0) * strength;
                 // A wobble along the strokes so the hatching looks drawn.
-                const double wob = noise::perlin(x * 0.05, y * 0.05, seed) * 1.5;
+                const double wob = lattice::perlin(x * 0.05, y * 0.05, seed) * 1.5;
                 auto line = [&](double u) {
                     const double f = (u + wob) / period;
                     return (f - std::floor(f)) < dark * 0.9;
@@ -84,8 +84,8 @@ bool crackle(const View& src, const View& dst, int32_t style, int32_t cell, bool
     if (!pair(src, dst)) return false;
     const int32_t ch = src.channels, c = std::max(4, cell);
     auto seedPoint = [&](int32_t gx, int32_t gy, double& px, double& py) {
-        px = (gx + 0.15 + 0.7 * noise::unit(gx, gy, seed)) * c;
-        py = (gy + 0.15 + 0.7 * noise::unit(gx, gy, seed ^ 0xA511E9B3u)) * c;
+        px = (gx + 0.15 + 0.7 * lattice::unit(gx, gy, seed)) * c;
+        py = (gy + 0.15 + 0.7 * lattice::unit(gx, gy, seed ^ 0xA511E9B3u)) * c;
     };
     parallel_rows(src.h, grainFor(src.w), [&](int y0, int y1) {
         for (int32_t y = y0; y < y1; ++y) {

@@ -1,75 +1,70 @@
-// Seeded hash and gradient noise.
+// Noise generators keyed by seed and position (a counter-based generator:
+// each draw is a hash of the seed, the pixel and the channel).
 #include "toolkit/noise.h"
 
+#include <algorithm>
 #include <cmath>
 
-namespace cvl::tk::noise {
+#include "core/parallel.h"
 
-uint32_t hash(int32_t x, int32_t y, uint32_t seed) {
-    uint32_t h = seed * 0x9E3779B9u ^ static_cast<uint32_t>(x) * 0x85EBCA6Bu ^
-                 static_cast<uint32_t>(y) * 0xC2B2AE35u;
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    h *= 0x846CA68Bu;
-    h ^= h >> 16;
-    return h;
-}
-
-double unit(int32_t x, int32_t y, uint32_t seed) { return (hash(x, y, seed) >> 8) * (1.0 / 16777216.0); }
+namespace cvl::tk {
 
 namespace {
 
-double fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+uint64_t mix(uint64_t z) {
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
 
-// Dot product of the lattice point's gradient (one of eight directions) with
-// the offset to it.
-double grad(int32_t ix, int32_t iy, uint32_t seed, double dx, double dy) {
-    switch (hash(ix, iy, seed) & 7u) {
-    case 0: return dx + dy;
-    case 1: return dx - dy;
-    case 2: return -dx + dy;
-    case 3: return -dx - dy;
-    case 4: return dx * 1.41421356;
-    case 5: return -dx * 1.41421356;
-    case 6: return dy * 1.41421356;
-    default: return -dy * 1.41421356;
+// A uniform draw in (0, 1) for (seed, index, lane).
+double uniform(uint32_t seed, uint64_t index, uint32_t lane) {
+    const uint64_t h = mix((uint64_t(seed) << 32 | lane) ^ mix(index));
+    return (double(h >> 11) + 0.5) * (1.0 / 9007199254740992.0);
+}
+
+double draw(Noise kind, double sd, uint32_t seed, uint64_t index, uint32_t lane) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double u = uniform(seed, index, lane);
+    switch (kind) {
+    case Noise::Gaussian: {
+        const double v = uniform(seed, index, lane + 16);
+        return sd * std::sqrt(-2 * std::log(u)) * std::cos(2 * kPi * v);
     }
+    case Noise::NegativeExponential:  // mean and deviation both sd
+        return sd * (-std::log(u) - 1);
+    case Noise::Rayleigh: {  // scale chosen so the deviation is sd
+        const double s = sd / std::sqrt(2 - kPi / 2);
+        return s * std::sqrt(-2 * std::log(u)) - s * std::sqrt(kPi / 2);
+    }
+    case Noise::Uniform:
+        return sd * std::sqrt(3.0) * (2 * u - 1);
+    }
+    return 0;
 }
 
 }  // namespace
 
-double perlin(double x, double y, uint32_t seed) {
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-    const double dx = x - fx, dy = y - fy;
-    const double u = fade(dx), v = fade(dy);
-    const double a = grad(ix, iy, seed, dx, dy), b = grad(ix + 1, iy, seed, dx - 1, dy);
-    const double c = grad(ix, iy + 1, seed, dx, dy - 1), d = grad(ix + 1, iy + 1, seed, dx - 1, dy - 1);
-    const double top = a + (b - a) * u, bottom = c + (d - c) * u;
-    return (top + (bottom - top) * v) * 0.7071;
+bool addNoise(const View& img, Noise kind, double variance, int32_t mono, uint32_t seed, uint32_t mask) {
+    if (!img.usable() || !std::isfinite(variance)) return false;
+    const double sd = std::sqrt(std::clamp(variance, 0.0, 1.0e8));
+    const int32_t ch = img.channels;
+    parallel_rows(img.h, rowGrain(img.w, 1 << 13), [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint8_t* p = img.row(y);
+            for (int32_t x = 0; x < img.w; ++x, p += ch) {
+                const uint64_t index = uint64_t(y) * uint64_t(img.w) + uint64_t(x);
+                const double shared = mono ? draw(kind, sd, seed, index, 0) : 0;
+                for (int32_t c = 0; c < ch; ++c) {
+                    if (!((mask >> c) & 1)) continue;
+                    const double n = mono ? shared : draw(kind, sd, seed, index, uint32_t(c));
+                    p[c] = uint8_t(std::clamp(p[c] + n + 0.5, 0.0, 255.0));
+                }
+            }
+        }
+    });
+    return true;
 }
 
-double fractal(double x, double y, uint32_t seed, int32_t octaves, double gain) {
-    double sum = 0, amp = 1, norm = 0, f = 1;
-    for (int32_t o = 0; o < octaves; ++o) {
-        sum += perlin(x * f, y * f, seed + static_cast<uint32_t>(o) * 101u) * amp;
-        norm += amp;
-        amp *= gain;
-        f *= 2;
-    }
-    return norm > 0 ? sum / norm : 0;
-}
-
-double turbulence(double x, double y, uint32_t seed, int32_t octaves) {
-    double sum = 0, amp = 1, norm = 0, f = 1;
-    for (int32_t o = 0; o < octaves; ++o) {
-        sum += std::fabs(perlin(x * f, y * f, seed + static_cast<uint32_t>(o) * 101u)) * amp;
-        norm += amp;
-        amp *= 0.5;
-        f *= 2;
-    }
-    return norm > 0 ? sum / norm : 0;
-}
-
-}  // namespace cvl::tk::noise
+}  // namespace cvl::tk

@@ -1,20 +1,18 @@
-// Seeded noise shared by the transforms and the generators: an integer hash
-// of a position, gradient (Perlin) noise and its fractal sum.
+// Noise added to 8-bit images in place, drawn from a generator seeded by
+// `seed` and keyed by position, so the same seed gives the same bytes at
+// any thread count. `variance` is in levels squared; `mono` nonzero adds the
+// same draw to every channel of a pixel. `mask` as in toolkit/smooth.h.
 #pragma once
 #include <cstdint>
 
-namespace cvl::tk::noise {
+#include "toolkit/view.h"
 
-// A well-mixed 32-bit hash of (x, y, seed).
-uint32_t hash(int32_t x, int32_t y, uint32_t seed);
-// The hash as a double in [0, 1).
-double unit(int32_t x, int32_t y, uint32_t seed);
-// Gradient noise at (x, y), in about [-1, 1]; lattice cells one unit wide.
-double perlin(double x, double y, uint32_t seed);
-// `octaves` layers of perlin noise, each twice the frequency and `gain` the
-// amplitude of the one before, normalised to about [-1, 1].
-double fractal(double x, double y, uint32_t seed, int32_t octaves, double gain);
-// The same with absolute values (turbulence), in [0, 1].
-double turbulence(double x, double y, uint32_t seed, int32_t octaves);
+namespace cvl::tk {
 
-}  // namespace cvl::tk::noise
+enum class Noise { Gaussian, NegativeExponential, Rayleigh, Uniform };
+
+// Zero-mean noise of the given kind and variance (the exponential and
+// Rayleigh draws have their mean taken off).
+bool addNoise(const View& img, Noise kind, double variance, int32_t mono, uint32_t seed, uint32_t mask = 7);
+
+}  // namespace cvl::tk

@@ -4,7 +4,7 @@
 
 #include "core/parallel.h"
 #include "toolkit/artistic.h"
-#include "toolkit/noise.h"
+#include "toolkit/lattice_noise.h"
 
 namespace cvl::tk {
 
@@ -19,8 +19,8 @@ double valueNoise(double x, double y, double cell, uint32_t seed) {
     double a = u - fu, b = v - fv;
     a = a * a * (3 - 2 * a);
     b = b * b * (3 - 2 * b);
-    const double n00 = noise::unit(i, j, seed), n10 = noise::unit(i + 1, j, seed);
-    const double n01 = noise::unit(i, j + 1, seed), n11 = noise::unit(i + 1, j + 1, seed);
+    const double n00 = lattice::unit(i, j, seed), n10 = lattice::unit(i + 1, j, seed);
+    const double n01 = lattice::unit(i, j + 1, seed), n11 = lattice::unit(i + 1, j + 1, seed);
     return (n00 + (n10 - n00) * a) * (1 - b) + (n01 + (n11 - n01) * a) * b;
 }
 }  // namespace
@@ -35,11 +35,11 @@ bool colouredNoise(const View& img, uint32_t colour, int32_t amount, int32_t sty
             for (int32_t x = 0; x < img.w; ++x, p += img.channels) {
                 if (style == 0) {
                     for (int c = 0; c < 3; ++c) {
-                        const double n = noise::unit(x * 3 + c, y, seed) - 0.5;
+                        const double n = lattice::unit(x * 3 + c, y, seed) - 0.5;
                         p[c] = toByte(p[c] + n * k * tint[c]);
                     }
                 } else {
-                    const double n = (noise::unit(x, y, seed) - 0.5) * k;
+                    const double n = (lattice::unit(x, y, seed) - 0.5) * k;
                     for (int c = 0; c < 3; ++c) p[c] = toByte(p[c] + n);
                 }
             }
@@ -77,31 +77,7 @@ bool perlinNoise(const View& g, double persistence, uint32_t seed) {
     parallel_rows(g.h, std::max(1, 8192 / g.w), [&](int y0, int y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* o = g.row(y);
-            for (int32_t x = 0; x < g.w; ++x) o[x] = toByte((noise::fractal(x * f, y * f, seed, 6, p) * 0.5 + 0.5) * 255.0);
-        }
-    });
-    return true;
-}
-
-bool gaussianNoise(const View& img, double sigma, bool mono, uint32_t seed) {
-    if (!img.usable() || img.channels < 3 || !std::isfinite(sigma)) return false;
-    const double sd = std::clamp(sigma, 0.0, 255.0);
-    // Box-Muller from two hashed uniforms per sample.
-    auto gauss = [&](int32_t x, int32_t y) {
-        const double u1 = std::max(1e-12, noise::unit(x, y, seed)), u2 = noise::unit(x, y, seed ^ 0x68E31DA4u);
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-    };
-    parallel_rows(img.h, std::max(1, 16384 / img.w), [&](int y0, int y1) {
-        for (int32_t y = y0; y < y1; ++y) {
-            uint8_t* p = img.row(y);
-            for (int32_t x = 0; x < img.w; ++x, p += img.channels) {
-                if (mono) {
-                    const double n = gauss(x, y) * sd;
-                    for (int c = 0; c < 3; ++c) p[c] = toByte(p[c] + n);
-                } else {
-                    for (int c = 0; c < 3; ++c) p[c] = toByte(p[c] + gauss(x * 3 + c, y) * sd);
-                }
-            }
+            for (int32_t x = 0; x < g.w; ++x) o[x] = toByte((lattice::fractal(x * f, y * f, seed, 6, p) * 0.5 + 0.5) * 255.0);
         }
     });
     return true;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "toolkit/noise.h"
+#include "toolkit/lattice_noise.h"
 #include "toolkit/transforms.h"
 
 namespace cvl::tk::transforms {
@@ -82,7 +82,7 @@ InverseMap marble(int32_t w, int32_t h, double scale, double tx, double ty) {
     if (w < 1 || h < 1 || !finite({scale, tx, ty})) return nullptr;
     const double f = 1.0 / std::max(0.5, std::fabs(scale) * 8.0);
     return make([=](double& x, double& y) {
-        const double t = noise::turbulence(x * f, y * f, 17u, 4);
+        const double t = lattice::turbulence(x * f, y * f, 17u, 4);
         const double a = std::sin((x + y) * f * 2.0 + t * 6.0);
         x += a * tx * 0.1;
         y += std::cos((x - y) * f * 2.0 + t * 6.0) * ty * 0.1;
@@ -95,8 +95,8 @@ InverseMap perlinDisplacement(int32_t w, int32_t h, double scale, double ax, dou
     if (w < 1 || h < 1 || !finite({scale, ax, ay})) return nullptr;
     const double f = 1.0 / std::max(1.0, std::fabs(scale));
     return make([=](double& x, double& y) {
-        const double nx = noise::fractal(x * f, y * f, seed, 3, 0.5);
-        const double ny = noise::fractal(x * f + 37.1, y * f + 11.3, seed + 7u, 3, 0.5);
+        const double nx = lattice::fractal(x * f, y * f, seed, 3, 0.5);
+        const double ny = lattice::fractal(x * f + 37.1, y * f + 11.3, seed + 7u, 3, 0.5);
         x += nx * ax;
         y += ny * ay;
         return true;
@@ -228,8 +228,8 @@ InverseMap randomJitter(int32_t w, int32_t h, double amount, uint32_t seed) {
     const double a = std::fabs(amount);
     return make([=](double& x, double& y) {
         const int32_t ix = static_cast<int32_t>(std::lround(x)), iy = static_cast<int32_t>(std::lround(y));
-        x += (noise::unit(ix, iy, seed) * 2.0 - 1.0) * a;
-        y += (noise::unit(ix, iy, seed ^ 0x5bd1e995u) * 2.0 - 1.0) * a;
+        x += (lattice::unit(ix, iy, seed) * 2.0 - 1.0) * a;
+        y += (lattice::unit(ix, iy, seed ^ 0x5bd1e995u) * 2.0 - 1.0) * a;
         return true;
     });
 }

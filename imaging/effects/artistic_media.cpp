@@ -12,7 +12,10 @@
 #include "corvlib.h"
 #include "imaging/effects/artistic.h"
 #include "imaging/effects/artistic_steps.h"
+#include "imaging/effects/tone.h"
 #include "toolkit/artistic.h"
+#include "toolkit/noise.h"
+#include "toolkit/tone.h"
 
 namespace cvl::fx {
 
@@ -70,7 +73,7 @@ void colorPencil(EffectCall& c) {
     c.filter("Hyper Contrast", true, sliders(c.sliderVal(1), 0));
     c.load(c.dst);
     c.refill();
-    if (modifySaturation(c.view(c.src), saturationCurve(c.s(2)))) c.load(c.src);
+    if (tk::modifySaturation(c.view(c.src), saturationCurve(c.s(2)))) c.load(c.src);
 }
 
 void colorPencil2(EffectCall& c) {
@@ -90,8 +93,8 @@ void crayon(EffectCall& c) {
 void pointillism(EffectCall& c) {
     crayon(c);
     c.refill();
-    if (tk::gaussianNoise(c.view(c.src), static_cast<float>(i(c.s(4) * 200)) / 100.0, c.flag(1),
-                          static_cast<uint32_t>(c.variant())))
+    if (tk::addNoise(c.view(c.src), tk::Noise::Gaussian, double(i(c.s(4) * 200)), c.flagVal(1) & 0xff,
+                     static_cast<uint32_t>(c.variant()), 7))
         c.load(c.src);
 }
 
@@ -113,7 +116,7 @@ void stipple(EffectCall& c) {
 
 void watercolorAndInk(EffectCall& c) {
     c.refill();
-    photoPop(c.sliderVal(1), c.s(2), c.flagVal(1));
+    CVL_IPLPhotoPop(c.sliderVal(1), c.s(2), c.flagVal(1));
     c.filter("Grayscale", true);
     c.filter("Invert", false);
     c.withRGB24([&] {
@@ -134,7 +137,7 @@ void outliner1(EffectCall& c) {
 
 void outliner2(EffectCall& c) {
     c.refill();
-    photoPop(c.sliderVal(1), c.s(2), c.flagVal(1));
+    CVL_IPLPhotoPop(c.sliderVal(1), c.s(2), c.flagVal(1));
     invertedGreyBlur(c, true, 1000, 1000 - c.sliderVal(3));
     c.merge(c.dst, 27, 255);
 }

@@ -9,7 +9,7 @@
 #include "corvlib.h"
 #include "imaging/effects/distort.h"
 #include "imaging/effects/distort_steps.h"
-#include "toolkit/noise.h"
+#include "toolkit/lattice_noise.h"
 #include "toolkit/transforms.h"
 
 namespace cvl::fx {
@@ -352,8 +352,8 @@ void scratch(EffectCall& c) {
         // Scratches run along the angle, one per lane across it.
         const double u = x * ux + y * uy, v = -x * uy + y * ux;
         const int32_t lane = static_cast<int32_t>(std::floor(v / spacing));
-        const double centre = (lane + tk::noise::unit(lane, 1, seed)) * spacing;
-        const double start = (tk::noise::unit(lane, 2, seed) * 1.2 - 0.2) * reach - len * 8;
+        const double centre = (lane + tk::lattice::unit(lane, 1, seed)) * spacing;
+        const double start = (tk::lattice::unit(lane, 2, seed) * 1.2 - 0.2) * reach - len * 8;
         const double width = wide ? 1.5 : 0.75;
         if (std::fabs(v - centre) < width && u > start && u < start + len * 8) {
             const double drag = len * (both && (lane & 1) ? -0.25 : 0.25);
@@ -394,7 +394,7 @@ void glass(EffectCall& c) {
     distortThrough(c, [=](double x, double y, double& sx, double& sy) {
         const int32_t gx = static_cast<int32_t>(std::floor(x / tile)), gy = static_cast<int32_t>(std::floor(y / tile));
         const double mx = (gx + 0.5) * tile, my = (gy + 0.5) * tile;
-        const double lensK = 1.0 + k * (tk::noise::unit(gx, gy, seed) * 2.0 - 1.0);
+        const double lensK = 1.0 + k * (tk::lattice::unit(gx, gy, seed) * 2.0 - 1.0);
         sx = mx + (x - mx) * lensK;
         sy = my + (y - my) * lensK;
         return true;
