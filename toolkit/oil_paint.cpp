@@ -32,65 +32,69 @@ bool oilPaint(const View& src, const View& dst, int32_t radius, int32_t levels, 
         half[dy + r] = hw;
     }
     parallel_rows(H, std::max(1, 4096 / W + 1), [&](int y0, int y1) {
-        std::vector<int32_t> count(L), sum(static_cast<size_t>(L) * 3);
+        std::vector<uint16_t> count(256);
+        std::vector<int32_t> sum(256 * 3);
+        std::vector<const uint8_t*> binRow(2 * r + 1), srcRow(2 * r + 1);
+        std::vector<int32_t> hw(2 * r + 1);
+        // The first bin of the highest count (the darker wins a tie).
+        auto fullLook = [&] {
+            uint16_t top = 0;
+            for (int32_t b = 0; b < L; ++b) top = std::max(top, count[b]);
+            int32_t b = 0;
+            while (count[b] != top) ++b;
+            return b;
+        };
         for (int32_t y = y0; y < y1; ++y) {
             std::fill(count.begin(), count.end(), 0);
             std::fill(sum.begin(), sum.end(), 0);
-            int32_t best = 0;
-            auto better = [&](int32_t b) {
-                return count[b] > count[best] || (count[b] == count[best] && b < best);
-            };
-            auto addPx = [&](int32_t x, int32_t yy) {
-                const size_t i = static_cast<size_t>(yy) * W + x;
-                const int32_t b = bins[i];
-                const uint8_t* p = src.row(yy) + static_cast<int64_t>(x) * ch;
+            // The window's rows inside the image.
+            int32_t rows = 0;
+            for (int32_t dy = -r; dy <= r; ++dy) {
+                const int32_t yy = y + dy;
+                if (yy < 0 || yy >= H) continue;
+                binRow[rows] = bins.data() + static_cast<size_t>(yy) * W;
+                srcRow[rows] = src.row(yy);
+                hw[rows] = half[dy + r];
+                ++rows;
+            }
+            auto addPx = [&](int32_t k, int32_t x) {
+                const int32_t b = binRow[k][x];
+                const uint8_t* p = srcRow[k] + static_cast<int64_t>(x) * ch;
                 ++count[b];
                 sum[b * 3] += p[0];
                 sum[b * 3 + 1] += p[1];
                 sum[b * 3 + 2] += p[2];
-                if (better(b)) best = b;
+                return b;
             };
-            auto removePx = [&](int32_t x, int32_t yy) {
-                const size_t i = static_cast<size_t>(yy) * W + x;
-                const int32_t b = bins[i];
-                const uint8_t* p = src.row(yy) + static_cast<int64_t>(x) * ch;
+            auto removePx = [&](int32_t k, int32_t x) {
+                const int32_t b = binRow[k][x];
+                const uint8_t* p = srcRow[k] + static_cast<int64_t>(x) * ch;
                 --count[b];
                 sum[b * 3] -= p[0];
                 sum[b * 3 + 1] -= p[1];
                 sum[b * 3 + 2] -= p[2];
             };
             // The window at x = 0 (columns past the edge are simply absent).
-            for (int32_t dy = -r; dy <= r; ++dy) {
-                const int32_t yy = y + dy;
-                if (yy < 0 || yy >= H) continue;
-                for (int32_t x = 0; x <= std::min(W - 1, half[dy + r]); ++x) addPx(x, yy);
-            }
+            for (int32_t k = 0; k < rows; ++k)
+                for (int32_t x = 0; x <= std::min(W - 1, hw[k]); ++x) addPx(k, x);
+            int32_t best = fullLook();
             uint8_t* out = dst.row(y);
             const uint8_t* in = src.row(y);
             for (int32_t x = 0; x < W; ++x, out += ch, in += ch) {
                 if (x > 0) {
-                    // Removals lower counts; additions are weighed as they
-                    // come. The winner needs a full look only when its count
-                    // fell below the old maximum, or it changed at an equal one
-                    // (a lower bin of that count may then win the tie).
+                    // Removals only lower counts; each addition is weighed as
+                    // it comes. A full look is needed only when the winner's
+                    // count fell below the old maximum, or the winner changed
+                    // at an equal count (a darker bin of that count may win).
                     const int32_t oldBest = best, oldMax = count[best];
-                    for (int32_t dy = -r; dy <= r; ++dy) {
-                        const int32_t yy = y + dy;
-                        if (yy < 0 || yy >= H) continue;
-                        const int32_t hw = half[dy + r];
-                        if (x - hw - 1 >= 0) removePx(x - hw - 1, yy);
-                    }
-                    for (int32_t dy = -r; dy <= r; ++dy) {
-                        const int32_t yy = y + dy;
-                        if (yy < 0 || yy >= H) continue;
-                        const int32_t hw = half[dy + r];
-                        if (x + hw < W) addPx(x + hw, yy);
-                    }
-                    if (count[best] < oldMax || (count[best] == oldMax && best != oldBest)) {
-                        best = 0;
-                        for (int32_t b = 1; b < L; ++b)
-                            if (better(b)) best = b;
-                    }
+                    for (int32_t k = 0; k < rows; ++k)
+                        if (x - hw[k] - 1 >= 0) removePx(k, x - hw[k] - 1);
+                    for (int32_t k = 0; k < rows; ++k)
+                        if (x + hw[k] < W) {
+                            const int32_t b = addPx(k, x + hw[k]);
+                            if (count[b] > count[best] || (count[b] == count[best] && b < best)) best = b;
+                        }
+                    if (count[best] < oldMax || (count[best] == oldMax && best != oldBest)) best = fullLook();
                 }
                 int32_t n = count[best], s0 = sum[best * 3], s1 = sum[best * 3 + 1], s2 = sum[best * 3 + 2];
                 if (widen)
