@@ -15,6 +15,7 @@ static int usage(FILE *to) {
             "  demo [-o FILE] [--size WxH]           paint the demo picture and two rendered views\n"
             "  compose OUT IMAGE[:MODE[:OPACITY]]... flatten images as layers into OUT\n"
             "  effect IN OUT NAME [OPTIONS]          run one named effect on an image file\n"
+            "  gallery IN OUT.png                    a labelled sheet of every effect on IN\n"
             "  info                                  version, exports and libraries\n"
             "\n"
             "Each command takes --help.\n");
@@ -26,6 +27,7 @@ int main(int argc, char **argv) {
     if (strcmp(argv[1], "demo") == 0) return cvl_demo(argc - 2, argv + 2);
     if (strcmp(argv[1], "compose") == 0) return cvl_compose(argc - 2, argv + 2);
     if (strcmp(argv[1], "effect") == 0) return cvl_effect(argc - 2, argv + 2);
+    if (strcmp(argv[1], "gallery") == 0) return cvl_gallery(argc - 2, argv + 2);
     if (strcmp(argv[1], "info") == 0) return cvl_info(argc - 2, argv + 2);
     if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) return usage(stdout);
     fprintf(stderr, "cvl: unknown command \"%s\"\n", argv[1]);
