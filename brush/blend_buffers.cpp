@@ -1,14 +1,13 @@
 // The blend buffers that carry picked-up paint.
 #include "brush/blend_buffers.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "brush/mix_modes.h"
 #include "brush/settings.h"
 #include "core/engine.h"
+#include "core/parallel.h"
 #include "layers/layer_table.h"
 
 namespace cvl {
@@ -176,10 +175,9 @@ int32_t mixBlendBuffer(int32_t x, int32_t y, const uint16_t* src, int32_t p) {
     const uint32_t iw = 65536 - w;
     const int32_t W = e.core.canvasWidth, bstride = e.core.brushRowStride;
     const int32_t mode = s.mixMode;
-    // Shared among threads above 36 rows, at least eight rows a thread.
-    const int32_t threads = std::max(2, std::min(omp_get_max_threads(), (g.bottom - g.top + 1) / 8));
-#pragma omp parallel for schedule(static) if (g.bottom - g.top > 35) num_threads(threads)
-    for (int32_t Y = g.top; Y <= g.bottom; ++Y)
+    const int32_t rows = g.bottom - g.top + 1;
+    parallel_rows(rows, parallel_grain(int64_t{g.right - g.left + 1} * 4), [&](int r0, int r1) {
+    for (int32_t Y = g.top + r0; Y < g.top + r1; ++Y)
         for (int32_t X = g.left; X <= g.right; ++X) {
             const int64_t pix = static_cast<int64_t>(Y) * W + X;
             const uint16_t* S = src + pix * 4;
@@ -218,6 +216,7 @@ int32_t mixBlendBuffer(int32_t x, int32_t y, const uint16_t* src, int32_t p) {
                 B[i] = static_cast<uint16_t>(cap65280(((((uint64_t{O.c[i]} * iw) >> 8) + ((uint64_t{S[i]} * w) >> 8)) >> 8) + 1));
             B[3] = static_cast<uint16_t>(std::min<uint64_t>(65535, (((uint64_t{O.c[3]} * iw) >> 8) + ((uint64_t{a} * w) >> 8)) >> 8));
         }
+    });
     return 1;
 }
 

@@ -10,12 +10,12 @@
 #endif
 
 #include "core/engine.h"
+#include "core/parallel.h"
 
 namespace cvl {
 
 namespace {
 
-constexpr int64_t kParallelPixels = 1000;
 
 // Large blocks are written around the caches: nothing reads them back soon.
 constexpr int64_t kStreamPixels = int64_t{1} << 20;
@@ -171,18 +171,19 @@ void loadRGBA32Layer(const uint8_t* src, int64_t srcStride, LayerSlot& slot, int
     const int64_t canvasW = cov.canvasWidth;
     const bool stream = !masked && rows * cols >= kStreamPixels;
 
-#pragma omp parallel for schedule(static) if (rows * cols > kParallelPixels)
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint8_t* s = srcBase + r * srcStride;
-        uint16_t* d = dstBase + r * dstStride;
-        if (masked)
-            loadRowMasked(s, d, cols, alphaLocked, cov, static_cast<size_t>((y0 + r) * canvasW + x0));
-        else
-            loadRowPlain(s, d, cols, alphaLocked, stream);
-    }
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const uint8_t* s = srcBase + r * srcStride;
+            uint16_t* d = dstBase + r * dstStride;
+            if (masked)
+                loadRowMasked(s, d, cols, alphaLocked, cov, static_cast<size_t>((y0 + r) * canvasW + x0));
+            else
+                loadRowPlain(s, d, cols, alphaLocked, stream);
+        }
 #if defined(__SSE2__)
-    if (stream) _mm_sfence();
+        if (stream) _mm_sfence();
 #endif
+    });
 }
 
 void getRGBA32Layer(uint8_t* dst, int64_t dstStride, const LayerSlot& slot) {
@@ -191,11 +192,12 @@ void getRGBA32Layer(uint8_t* dst, int64_t dstStride, const LayerSlot& slot) {
     const int64_t srcStride = slot.stride;
     const uint16_t* const base = slot.pixels;
     const bool stream = rows * cols >= kStreamPixels;
-#pragma omp parallel for schedule(static) if (rows * cols > kParallelPixels)
-    for (int64_t r = 0; r < rows; ++r) narrowRow(base + r * srcStride, dst + r * dstStride, cols, stream);
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) narrowRow(base + r * srcStride, dst + r * dstStride, cols, stream);
 #if defined(__SSE2__)
-    if (stream) _mm_sfence();
+        if (stream) _mm_sfence();
 #endif
+    });
 }
 
 }  // namespace cvl

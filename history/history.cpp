@@ -244,6 +244,17 @@ void reduceUndo(int32_t kilobytes) {
     }
 }
 
+bool giveBackHistory(int64_t bytes, bool redoByCount) {
+    const HistoryState& h = hist();
+    const bool hasSteps = canUndo() || (redoByCount ? h.redoCount != 0 : canRedo());
+    if (!hasSteps) return false;
+    const int32_t before = h.undoMemoryKB;
+    const int32_t undoBefore = historyStepCount();
+    const int32_t redoBefore = h.redoCount;
+    reduceUndo(static_cast<int32_t>(bytes >> 10));
+    return h.undoMemoryKB != before || historyStepCount() != undoBefore || h.redoCount != redoBefore;
+}
+
 void recomputeAutoBudget() {
     HistoryState& h = hist();
     if (!h.undoBudgetAuto) return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/own_filters.h"
+#include "toolkit/text.h"
 
 namespace cvl {
 
@@ -37,6 +38,7 @@ struct ImagingState {
     WorkBuffer toolSrcBuffer32, toolDstBuffer32;
     WorkBuffer srcBuffer32, dstBuffer32, srcBuffer24, dstBuffer24;
     OwnFilterContext ownFilter;
+    tk::FontRecord textFont, textBrushFont;  // the fonts of the text tool and of the text brush
     uint8_t toolkitStarted = 0;
     PatternCache patternCache;
     std::vector<PluginName> pluginNames;  // newest last; taken from the back

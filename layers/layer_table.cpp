@@ -6,7 +6,7 @@
 
 #include "brush/texture.h"
 #include "core/engine.h"
-#include "core/fill.h"
+#include "layers/fill.h"
 #include "history/history.h"
 #include "layers/blend_names.h"
 #include "toolkit/toolkit.h"

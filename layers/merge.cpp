@@ -14,6 +14,7 @@
 #include <immintrin.h>
 
 #include "core/engine.h"
+#include "core/parallel.h"
 #include "layers/alpha_modes.h"
 #include "layers/blend.h"
 #include "layers/layer_table.h"
@@ -22,7 +23,6 @@ namespace cvl {
 
 namespace {
 
-constexpr int64_t kParallelPixels = 1 << 15;
 
 struct LoopParams {
     int32_t code;     // folded: 48..69 -> 48
@@ -98,7 +98,9 @@ __attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const u
     const __m128 daf = d3;
     const __m256d sa = _mm256_cvtps_pd(saf), da = _mm256_cvtps_pd(daf);
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    const __m256d ao = _mm256_min_pd(_mm256_max_pd(defaultAlphaOf<__m256d>(sa, da), zero), one);
+    __m256d unlimited;
+    defaultAlphaInto(unlimited, sa, da);
+    const __m256d ao = _mm256_min_pd(_mm256_max_pd(unlimited, zero), one);
     const __m128 sc[3] = {s0, s1, s2}, dc[3] = {d0, d1, d2};
     // Over an opaque destination (da = 1) ao = (sa + 1) - sa is exactly 1, as
     // sa has 24 significant bits: X / ao is X and the division can be left out.
@@ -107,7 +109,11 @@ __attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const u
     for (int c = 0; c < 3; ++c) {
         const __m256d S = _mm256_cvtps_pd(_mm_mul_ps(sc[c], saf));
         const __m256d D = _mm256_cvtps_pd(_mm_mul_ps(dc[c], daf));
-        const __m256d X = Code == 0 ? normalRow<__m256d>(S, D, sa, da) : multiplyRow<__m256d>(S, D, sa, da);
+        __m256d X;
+        if (Code == 0)
+            normalRowInto(X, S, D, sa, da);
+        else
+            multiplyRowInto(X, S, D, sa, da);
         const __m256d C = _mm256_min_pd(_mm256_max_pd(opaque ? X : _mm256_div_pd(X, ao), zero), one);
         out[c] = _mm256_cvttpd_epi32(_mm256_mul_pd(C, _mm256_set1_pd(65280.0)));
     }
@@ -395,8 +401,9 @@ void mergeRGBA64(const MergeJob& job) {
         row(s, m, d, cols, p);
     };
     if (independent) {
-#pragma omp parallel for schedule(dynamic, 16) if (rows * cols > kParallelPixels)
-        for (int64_t y = y0; y < y1; ++y) runRow(y);
+        parallel_rows(static_cast<int>(rows), parallel_grain(int64_t{cols} * 2), [&](int r0, int r1) {
+            for (int64_t y = y0 + r0; y < y0 + r1; ++y) runRow(y);
+        });
     } else {
         for (int64_t y = y0; y < y1; ++y) runRow(y);
     }
@@ -421,9 +428,10 @@ bool mergeWidened(const PlaneRef& dst, int32_t code, int32_t maskFlag, int32_t o
     uint16_t* temp = newShortUndoReduce(count);
     if (!temp) return false;
     if (image8) {
-        const int64_t n = count;
-#pragma omp parallel for schedule(static) if (n > kParallelPixels * 4)
-        for (int64_t i = 0; i < n; ++i) temp[i] = static_cast<uint16_t>(image8[i] << 8);
+        const int64_t rowElems = int64_t{core.canvasWidth} * 4;
+        parallel_rows(core.canvasHeight, parallel_grain(rowElems / 4), [&](int r0, int r1) {
+            for (int64_t i = r0 * rowElems; i < r1 * rowElems; ++i) temp[i] = static_cast<uint16_t>(image8[i] << 8);
+        });
     } else if (image16) {
         std::memcpy(temp, image16, static_cast<size_t>(count) * 2);
     }

@@ -6,6 +6,7 @@
 
 #include "imaging/own_filters.h"
 #include "support.h"
+#include <functional>
 
 namespace {
 
@@ -697,6 +698,61 @@ TEST_F(OwnFilterCanvas, MaskHighLowRampsTheEnds) {
     EXPECT_EQ(mask(1, 0), 25700);  // 20 x 5 / 255
     EXPECT_EQ(mask(2, 0), 65535);  // mid-tone: untouched
     EXPECT_EQ(mask(3, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct FilterBlock {
+    int w, h;
+    std::vector<uint8_t> src, dst;
+    FilterBlock(int w_, int h_, Rgba fill) : w(w_), h(h_), src(w_ * h_ * 4), dst(w_ * h_ * 4, 0xEE) {
+        for (int i = 0; i < w * h; ++i)
+            for (int c = 0; c < 4; ++c) src[i * 4 + c] = uint8_t(fill[c]);
+    }
+    void set(int x, int y, Rgba v) {
+        for (int c = 0; c < 4; ++c) src[(y * w + x) * 4 + c] = uint8_t(v[c]);
+    }
+    Rgba out(int x, int y) const {
+        const uint8_t* p = &dst[(y * w + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    void run(const char* name, int p1, int continueFlag = 0) {
+        cvl::RunOwnFilterOnBlock(src.data(), dst.data(), w, h, name, continueFlag, 0, p1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0);
+    }
+};
+
+TEST(AuditOwnFilters, BlockMeanOfNineWhitesIsTwoHundredFiftyFour) {
+    // The mean multiplies by the float64 nearest one ninth, just below it:
+    // nine 255s give 254, which differs from the centre by 1 > T = 0.
+    FilterBlock b(3, 3, {255, 255, 255, 255});
+    b.run("Detail Blur", 0);
+    EXPECT_EQ(b.out(1, 1), (Rgba{254, 254, 254, 254}));
+    EXPECT_EQ(b.out(0, 1), (Rgba{255, 255, 255, 255}));
+}
+
+TEST(AuditOwnFilters, BasicThresholdZeroWhitensEveryPixelAndKeepsAlpha) {
+    const Rgba pixels[] = {{0, 0, 0, 0}, {1, 2, 0, 77}, {255, 0, 0, 128}, {200, 200, 200, 255}};
+    FilterBlock b(4, 1, {0, 0, 0, 0});
+    for (int x = 0; x < 4; ++x) b.set(x, 0, pixels[x]);
+    b.run("Basic Threshold", 0);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(b.out(x, 0), (Rgba{255, 255, 255, pixels[x][3]})) << x;
+}
+
+TEST(AuditOwnFilters, TheContinueFlagIsItsLowByte) {
+    struct Case {
+        int flag;
+        Rgba want;  // unknown name: the copy for a fresh run, else the untouched destination
+    };
+    const Case cases[] = {{0, {1, 2, 3, 4}}, {256, {1, 2, 3, 4}}, {1, {0xEE, 0xEE, 0xEE, 0xEE}},
+                          {257, {0xEE, 0xEE, 0xEE, 0xEE}}};
+    for (const Case& c : cases) {
+        FilterBlock b(2, 1, {1, 2, 3, 4});
+        b.run("No Such Filter", 0, c.flag);
+        EXPECT_EQ(b.out(1, 0), c.want) << c.flag;
+    }
 }
 
 }  // namespace

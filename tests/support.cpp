@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/canvas.h"
+#include "lifecycle/canvas.h"
 
 namespace cvltest {
 
@@ -47,6 +47,7 @@ void freshEngine() {
     CVL_DeleteNewRGBA();
     void* hidden = e.core.hiddenWindow;
     void* instance = e.core.moduleInstance;
+    cvl::GiveBackFn giveBack = e.core.giveBackMemory;
     cvl::release(e.core.randomTableA.bytes);
     cvl::release(e.core.randomTableB.bytes);
     cvl::release(e.history.undoRecords[0].pixels);
@@ -56,6 +57,7 @@ void freshEngine() {
     e = cvl::EngineState{};
     e.core.hiddenWindow = hidden;
     e.core.moduleInstance = instance;
+    e.core.giveBackMemory = giveBack;
 }
 
 void Canvas::SetUp() { freshEngine(); }

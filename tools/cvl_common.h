@@ -29,5 +29,8 @@ int cvl_demo(int argc, char **argv);
 int cvl_compose(int argc, char **argv);
 int cvl_info(int argc, char **argv);
 int cvl_gallery(int argc, char **argv);
+int cvl_paint(int argc, char **argv);
+int cvl_filter(int argc, char **argv);
+int cvl_replay(int argc, char **argv);
 
 #endif
