@@ -45,6 +45,10 @@ void freshEngine() {
     cvl::EngineState& e = cvl::engine();
     CVL_DeleteImage();
     CVL_DeleteNewRGBA();
+    // The work and tool buffers outlive the canvas until the host frees them.
+    CVL_IPLFreeAllWrkBuffer32();
+    CVL_ToolFreeSrcBuffer32();
+    CVL_ToolFreeDstBuffer32();
     void* hidden = e.core.hiddenWindow;
     void* instance = e.core.moduleInstance;
     cvl::GiveBackFn giveBack = e.core.giveBackMemory;

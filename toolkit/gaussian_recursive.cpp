@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/parallel.h"
+#include "toolkit/lines.h"
 #include "toolkit/smooth.h"
 
 namespace cvl::tk {
@@ -42,80 +42,80 @@ Recursive coefficients(double s) {
     return k;
 }
 
+// Four lanes at a time as one vector, the whole state in registers, the
+// newest output entering last so that the recursion's chain is short: the
+// path of every line whose lane count is a multiple of four.
+typedef double Four __attribute__((vector_size(32)));
+
+__attribute__((target_clones("avx2", "default"))) void recursiveFour(const uint8_t* in, int64_t step, int32_t n,
+                                                                      uint8_t* out, const uint8_t* write,
+                                                                      const Recursive& k, float* causal) {
+    auto load = [](const uint8_t* p) { return Four{double(p[0]), double(p[1]), double(p[2]), double(p[3])}; };
+    const Four n0 = Four{} + k.n[0], n1 = Four{} + k.n[1], n2 = Four{} + k.n[2], n3 = Four{} + k.n[3];
+    const Four d0 = Four{} + k.d[0], d1 = Four{} + k.d[1], d2 = Four{} + k.d[2], d3 = Four{} + k.d[3];
+    Four x1 = load(in), x2 = x1, x3 = x1;
+    Four y1 = x1 * k.causalEdge, y2 = y1, y3 = y1, y4 = y1;
+    for (int32_t i = 0; i < n; ++i) {
+        const Four x = load(in + i * step);
+        const Four y = (n0 * x + n1 * x1 + n2 * x2 + n3 * x3 - d3 * y4 - d2 * y3 - d1 * y2) - d0 * y1;
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = y;
+        float* c = causal + int64_t(i) * 4;
+        c[0] = float(y[0]);
+        c[1] = float(y[1]);
+        c[2] = float(y[2]);
+        c[3] = float(y[3]);
+    }
+    const Four m0 = Four{} + k.m[0], m1 = Four{} + k.m[1], m2 = Four{} + k.m[2], m3 = Four{} + k.m[3];
+    x1 = load(in + int64_t(n - 1) * step);
+    x2 = x3 = x1;
+    Four x4 = x1;
+    y1 = x1 * k.anticausalEdge;
+    y2 = y3 = y4 = y1;
+    const double scale = k.scale;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const Four z = (m0 * x1 + m1 * x2 + m2 * x3 + m3 * x4 - d3 * y4 - d2 * y3 - d1 * y2) - d0 * y1;
+        const uint8_t* p = in + i * step;
+        const Four x = load(p);
+        x4 = x3;
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = z;
+        const float* c = causal + int64_t(i) * 4;
+        const Four v = (Four{c[0], c[1], c[2], c[3]} + z) * scale + 0.5;
+        uint8_t* o = out + i * step;
+        for (int l = 0; l < 4; ++l)
+            if (write[l]) o[l] = static_cast<uint8_t>(v[l] <= 0 ? 0 : v[l] >= 255 ? 255 : v[l]);
+    }
+}
+
 // Filters `lanes` parallel lines of n samples: sample i of lane l is at
 // in[i * step + l]. Results go to out the same way (out may equal in); lanes
-// whose `write` entry is 0 are left alone. `causal` holds n * lanes floats.
+// whose `write` entry is 0 are left alone. Lanes go four at a time; the rest
+// (fewer than four) through a padded copy. `causal` holds n * 4 floats.
 void recursiveLines(const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out,
-                    const uint8_t* write, const Recursive& k, float* causal) {
-    std::vector<double> st(size_t(lanes) * 8);
-    double* x1 = st.data();
-    double* x2 = x1 + lanes;
-    double* x3 = x2 + lanes;
-    double* y1 = x3 + lanes;
-    double* y2 = y1 + lanes;
-    double* y3 = y2 + lanes;
-    double* y4 = y3 + lanes;
-    for (int32_t l = 0; l < lanes; ++l) {
-        x1[l] = x2[l] = x3[l] = in[l];
-        y1[l] = y2[l] = y3[l] = y4[l] = in[l] * k.causalEdge;
-    }
-    const double n0 = k.n[0], n1 = k.n[1], n2 = k.n[2], n3 = k.n[3];
-    const double d0 = k.d[0], d1 = k.d[1], d2 = k.d[2], d3 = k.d[3];
-    for (int32_t i = 0; i < n; ++i) {
-        const uint8_t* p = in + i * step;
-        float* c = causal + int64_t(i) * lanes;
-        for (int32_t l = 0; l < lanes; ++l) {
-            const double x = p[l];
-            const double y = n0 * x + n1 * x1[l] + n2 * x2[l] + n3 * x3[l] - d0 * y1[l] - d1 * y2[l] - d2 * y3[l] -
-                             d3 * y4[l];
-            x3[l] = x2[l];
-            x2[l] = x1[l];
-            x1[l] = x;
-            y4[l] = y3[l];
-            y3[l] = y2[l];
-            y2[l] = y1[l];
-            y1[l] = y;
-            c[l] = static_cast<float>(y);
-        }
-    }
-    // The anticausal pass runs backwards; x1..x4 are the samples after i.
-    double* x4 = y1;  // reuse: y1 is refilled below as the anticausal state
-    std::vector<double> z(size_t(lanes) * 4);
-    double* z1 = z.data();
-    double* z2 = z1 + lanes;
-    double* z3 = z2 + lanes;
-    double* z4 = z3 + lanes;
-    const uint8_t* last = in + int64_t(n - 1) * step;
-    for (int32_t l = 0; l < lanes; ++l) {
-        x1[l] = x2[l] = x3[l] = x4[l] = last[l];
-        z1[l] = z2[l] = z3[l] = z4[l] = last[l] * k.anticausalEdge;
-    }
-    const double m0 = k.m[0], m1 = k.m[1], m2 = k.m[2], m3 = k.m[3], scale = k.scale;
-    std::vector<uint8_t> keep(static_cast<size_t>(lanes));
-    for (int32_t i = n - 1; i >= 0; --i) {
-        const uint8_t* p = in + i * step;
-        uint8_t* o = out + i * step;
-        const float* c = causal + int64_t(i) * lanes;
-        for (int32_t l = 0; l < lanes; ++l) {
-            const double zz = m0 * x1[l] + m1 * x2[l] + m2 * x3[l] + m3 * x4[l] - d0 * z1[l] - d1 * z2[l] -
-                              d2 * z3[l] - d3 * z4[l];
-            const double x = p[l];
-            x4[l] = x3[l];
-            x3[l] = x2[l];
-            x2[l] = x1[l];
-            x1[l] = x;
-            z4[l] = z3[l];
-            z3[l] = z2[l];
-            z2[l] = z1[l];
-            z1[l] = zz;
-            const double v = (c[l] + zz) * scale + 0.5;
-            keep[l] = static_cast<uint8_t>(v <= 0 ? 0 : v >= 255 ? 255 : v);
-        }
-        // Written after the lane loop: the input sample at i is read above
-        // even when out is in.
-        for (int32_t l = 0; l < lanes; ++l)
-            if (write[l]) o[l] = keep[l];
-    }
+                    const uint8_t* write, const Recursive& k, float* causal, std::vector<uint8_t>& pad) {
+    int32_t g = 0;
+    for (; g + 4 <= lanes; g += 4) recursiveFour(in + g, step, n, out + g, write + g, k, causal);
+    const int32_t rest = lanes - g;
+    if (rest == 0) return;
+    pad.resize(static_cast<size_t>(n) * 4);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t l = 0; l < 4; ++l) pad[size_t(i) * 4 + l] = in[i * step + g + std::min(l, rest - 1)];
+    const uint8_t all[4] = {1, 1, 1, 1};
+    recursiveFour(pad.data(), 4, n, pad.data(), all, k, causal);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t l = 0; l < rest; ++l)
+            if (write[g + l]) out[i * step + g + l] = pad[size_t(i) * 4 + l];
 }
 
 // Exact sampled kernel for small sigma, lines as above.
@@ -139,13 +139,10 @@ void kernelLines(const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint
     }
 }
 
-constexpr int32_t kColumnBlock = 16;  // pixels per vertical strip
-
 }  // namespace
 
 bool gaussianBlur(const View& src, const View& dst, double sigma, uint32_t mask) {
     if (!src.usable() || !dst.usable() || !src.sameSize(dst) || !(sigma >= 0)) return false;
-    const int32_t W = src.w, H = src.h, ch = src.channels;
     sigma = std::min(sigma, 1.0e4);
     const bool recursive = sigma >= 1.0;
     std::vector<double> kernel;
@@ -158,37 +155,16 @@ bool gaussianBlur(const View& src, const View& dst, double sigma, uint32_t mask)
         for (double& w : kernel) w /= sum;
     }
     const Recursive k = recursive ? coefficients(sigma) : Recursive{};
-    auto lines = [&](const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out, const uint8_t* write,
-                     float* scratch) {
-        if (recursive)
-            recursiveLines(in, step, n, lanes, out, write, k, scratch);
-        else
-            kernelLines(in, step, n, lanes, out, write, kernel, scratch);
-    };
-    // Rows: src -> dst, every channel written (outside the mask, copied).
-    parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
-        std::vector<float> scratch(size_t(W) * ch);
-        std::vector<uint8_t> write(static_cast<size_t>(ch));
-        for (int32_t c = 0; c < ch; ++c) write[c] = (mask >> c) & 1;
-        for (int32_t y = y0; y < y1; ++y) {
-            if (src.row(y) != dst.row(y)) std::memcpy(dst.row(y), src.row(y), size_t(W) * ch);
-            // One lane per channel, stepping a pixel at a time.
-            std::vector<float>& s = scratch;
-            lines(dst.row(y), ch, W, ch, dst.row(y), write.data(), s.data());
-        }
-    });
-    // Columns, in strips, in place on dst.
-    const int32_t strips = (W + kColumnBlock - 1) / kColumnBlock;
-    parallel_rows(strips, rowGrain(H * kColumnBlock), [&](int32_t s0, int32_t s1) {
-        std::vector<float> scratch(size_t(H) * kColumnBlock * ch);
-        std::vector<uint8_t> write(size_t(kColumnBlock) * ch);
-        for (size_t l = 0; l < write.size(); ++l) write[l] = (mask >> (l % ch)) & 1;
-        for (int32_t s = s0; s < s1; ++s) {
-            const int32_t x0 = s * kColumnBlock, pixels = std::min(kColumnBlock, W - x0);
-            uint8_t* base = dst.px + int64_t(x0) * ch;
-            lines(base, dst.stride, H, pixels * ch, base, write.data(), scratch.data());
-        }
-    });
+    // Rows src -> dst, then column strips in place on dst.
+    separable(src, dst, mask,
+              [&](const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out, const uint8_t* write) {
+                  std::vector<float> scratch(static_cast<size_t>(n) * std::max(lanes, 4));
+                  std::vector<uint8_t> pad;
+                  if (recursive)
+                      recursiveLines(in, step, n, lanes, out, write, k, scratch.data(), pad);
+                  else
+                      kernelLines(in, step, n, lanes, out, write, kernel, scratch.data());
+              });
     return true;
 }
 

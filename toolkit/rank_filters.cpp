@@ -78,49 +78,63 @@ bool midpointFilter(const View& src, const View& dst, int32_t r, uint32_t mask) 
     return true;
 }
 
+// Huang's sliding histogram along each row, every channel at once: a step
+// adds the column entering the window and removes the one leaving it, and
+// the median moves from where it was by the counts that crossed it.
 bool medianFilter(const View& src, const View& dst, int32_t r, uint32_t mask) {
     if (!src.usable() || !dst.usable() || !src.sameSize(dst) || src.px == dst.px || r < 0) return false;
     const int32_t W = src.w, H = src.h, ch = src.channels;
     r = std::min(r, std::max(W, H));
+    bool on[16] = {};
+    for (int32_t c = 0; c < std::min(ch, 16); ++c) on[c] = (mask >> c) & 1;
     parallel_rows(H, rowGrain(W * (2 * r + 1)), [&](int32_t y0, int32_t y1) {
-        std::vector<uint16_t> hist(size_t(ch) * 256);
+        std::vector<uint16_t> hist(static_cast<size_t>(ch) * 256);
+        std::vector<int32_t> med(static_cast<size_t>(ch)), below(static_cast<size_t>(ch));
+        std::vector<const uint8_t*> rows(static_cast<size_t>(2 * r + 1));
         for (int32_t y = y0; y < y1; ++y) {
             const int32_t top = std::max(0, y - r), bottom = std::min(H - 1, y + r), rowsIn = bottom - top + 1;
+            for (int32_t k = 0; k < rowsIn; ++k) rows[k] = src.row(top + k);
             const uint8_t* s = src.row(y);
             uint8_t* d = dst.row(y);
-            for (int32_t c = 0; c < ch; ++c) {
-                if (!((mask >> c) & 1)) {
-                    for (int32_t x = 0; x < W; ++x) d[x * ch + c] = s[x * ch + c];
-                    continue;
+            std::fill(hist.begin(), hist.end(), uint16_t(0));
+            std::fill(med.begin(), med.end(), 0);
+            std::fill(below.begin(), below.end(), 0);
+            for (int32_t k = 0; k < rowsIn; ++k)
+                for (int32_t x = 0; x <= std::min(r, W - 1); ++x)
+                    for (int32_t c = 0; c < ch; ++c) ++hist[c * 256 + rows[k][x * ch + c]];
+            for (int32_t x = 0; x < W; ++x) {
+                const int32_t cols = std::min(W - 1, x + r) - std::max(0, x - r) + 1;
+                const int32_t rank = (cols * rowsIn - 1) / 2;
+                for (int32_t c = 0; c < ch; ++c) {
+                    if (!on[c]) {
+                        d[x * ch + c] = s[x * ch + c];
+                        continue;
+                    }
+                    const uint16_t* hc = &hist[c * 256];
+                    int32_t m = med[c], b = below[c];
+                    while (b > rank) b -= hc[--m];
+                    while (b + hc[m] <= rank) b += hc[m++];
+                    med[c] = m;
+                    below[c] = b;
+                    d[x * ch + c] = uint8_t(m);
                 }
-                uint16_t* hc = hist.data() + c * 256;
-                std::memset(hc, 0, 256 * sizeof(uint16_t));
-                for (int32_t yy = top; yy <= bottom; ++yy) {
-                    const uint8_t* p = src.row(yy);
-                    for (int32_t x = 0; x <= std::min(r, W - 1); ++x) ++hc[p[x * ch + c]];
-                }
-                int32_t med = 0, below = 0;  // below: how many values are < med
-                for (int32_t x = 0; x < W; ++x) {
-                    const int32_t cols = std::min(W - 1, x + r) - std::max(0, x - r) + 1;
-                    const int32_t rank = (cols * rowsIn - 1) / 2;
-                    while (below > rank) below -= hc[--med];
-                    while (below + hc[med] <= rank) below += hc[med++];
-                    d[x * ch + c] = uint8_t(med);
-                    const int32_t add = x + r + 1, sub = x - r;
-                    for (int32_t yy = top; yy <= bottom; ++yy) {
-                        const uint8_t* p = src.row(yy);
-                        if (add < W) {
-                            const uint8_t v = p[add * ch + c];
-                            ++hc[v];
-                            below += v < med;
-                        }
-                        if (sub >= 0) {
-                            const uint8_t v = p[sub * ch + c];
-                            --hc[v];
-                            below -= v < med;
+                const int32_t add = x + r + 1, sub = x - r;
+                if (add < W)
+                    for (int32_t k = 0; k < rowsIn; ++k) {
+                        const uint8_t* p = rows[k] + add * ch;
+                        for (int32_t c = 0; c < ch; ++c) {
+                            ++hist[c * 256 + p[c]];
+                            below[c] += p[c] < med[c];
                         }
                     }
-                }
+                if (sub >= 0)
+                    for (int32_t k = 0; k < rowsIn; ++k) {
+                        const uint8_t* p = rows[k] + sub * ch;
+                        for (int32_t c = 0; c < ch; ++c) {
+                            --hist[c * 256 + p[c]];
+                            below[c] -= p[c] < med[c];
+                        }
+                    }
             }
         }
     });
