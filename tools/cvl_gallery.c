@@ -12,7 +12,7 @@
 #include "cvl_common.h"
 #include "cvl_effects.h"
 
-#define LABEL_H 12
+#define LABEL_H 20 /* two lines of text */
 
 /* A 5 x 7 font of our own: capitals, digits and a few marks, one byte a row
    (bit 4 the leftmost column). Lower-case letters are drawn as capitals. */
@@ -67,6 +67,29 @@ static void draw_text(uint8_t *sheet, int sw, int sh, int x, int y, int max_w, c
     }
 }
 
+/* The effect's name under its tile in at most two lines, broken at the last
+   space that fits; what does not fit on the second line is cut. */
+static void draw_label(uint8_t *sheet, int sw, int sh, int x, int y, int max_w, const char *name) {
+    const int fit = max_w / 6 > 0 ? max_w / 6 : 1;
+    char line[256];
+    int len = (int)strlen(name), cut = len, k;
+    if (len > fit) {
+        cut = fit;
+        for (k = fit; k > 0; --k)
+            if (name[k] == ' ') {
+                cut = k;
+                break;
+            }
+    }
+    if (cut > (int)sizeof line - 1) cut = (int)sizeof line - 1;
+    memcpy(line, name, (size_t)cut);
+    line[cut] = '\0';
+    draw_text(sheet, sw, sh, x, y, max_w, line);
+    name += cut;
+    while (*name == ' ') ++name;
+    if (*name) draw_text(sheet, sw, sh, x, y + 9, max_w, name);
+}
+
 /* Bilinear shrink of an RGBA32 image. */
 static void shrink(const uint8_t *src, int sw, int sh, uint8_t *dst, int dw, int dh) {
     int x, y, k;
@@ -86,22 +109,22 @@ static void shrink(const uint8_t *src, int sw, int sh, uint8_t *dst, int dw, int
         }
 }
 
-/* The folder of the texture scripts: --textures, else beside the command
-   as installed (../share/corvlib/textures) or in the source tree (../data/textures). */
-static void find_textures(char *out, size_t size) {
+/* A folder of shipped data (leaf "textures" or "scripts", holding probe):
+   beside the command as installed (../share/corvlib/LEAF) or in the source
+   tree (../data/textures, ../scripts). Empty when none is found. */
+static void find_data(const char *const *tries, size_t count, const char *probe, char *out, size_t size) {
     char exe[1024];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    const char *tries[] = {"/../share/corvlib/textures", "/../data/textures"};
     size_t i;
     out[0] = '\0';
     if (n <= 0) return;
     exe[n] = '\0';
     if (strrchr(exe, '/')) *strrchr(exe, '/') = '\0';
-    for (i = 0; i < 2; ++i) {
-        char probe[1200];
+    for (i = 0; i < count; ++i) {
+        char path[1400];
         FILE *f;
-        snprintf(probe, sizeof probe, "%s%s/paper.effect", exe, tries[i]);
-        f = fopen(probe, "r");
+        snprintf(path, sizeof path, "%s%s/%s", exe, tries[i], probe);
+        f = fopen(path, "r");
         if (f) {
             fclose(f);
             snprintf(out, size, "%s%s", exe, tries[i]);
@@ -115,7 +138,8 @@ static void find_textures(char *out, size_t size) {
 struct defaults {
     int slider[6];
     int style1;
-    const char *texture;
+    const char *texture; /* a texture script of the shipped set */
+    const char *script;  /* a shipped Lua filter script */
 };
 
 static void defaults_for(const char *name, struct defaults *d) {
@@ -123,6 +147,8 @@ static void defaults_for(const char *name, struct defaults *d) {
     for (i = 0; i < 6; ++i) d->slider[i] = 500;
     d->style1 = 0;
     d->texture = NULL;
+    d->script = NULL;
+    if (!strcmp(name, "Lua Filter")) { d->script = "sepia.lua"; d->slider[0] = 0; }
     if (!strcmp(name, "Twirl") || !strcmp(name, "Spin")) d->slider[0] = 750;
     if (!strcmp(name, "Rotate")) { d->slider[0] = 542; d->slider[1] = 100; }
     if (!strcmp(name, "Rotate v2")) { d->slider[0] = 30; d->slider[1] = 100; }
@@ -152,12 +178,16 @@ static void help(void) {
            "\n"
            "Runs every effect with its default arguments on a thumbnail of IN (at most\n"
            "N x N pixels, 160 unless given) and writes a labelled contact sheet to OUT.\n"
-           "Texture effects read the scripts in DIR (found beside the command unless given).\n");
+           "Texture effects read the scripts in DIR (found beside the command unless\n"
+           "given); \"Lua Filter\" runs the shipped sepia script. A progress bar shows on\n"
+           "a terminal.\n");
 }
 
 int cvl_gallery(int argc, char **argv) {
     const char *in = NULL, *out = NULL;
-    char textures[1024];
+    static const char *const kTextureDirs[] = {"/../share/corvlib/textures", "/../data/textures"};
+    static const char *const kScriptDirs[] = {"/../share/corvlib/scripts", "/../scripts"};
+    char textures[1024], scripts[1024];
     int tile = 160, columns = 8, i, w, h, tw, th, cell_w, cell_h, rows, sw, sh, ok;
     uint8_t *src, *thumb, *px, *sheet;
     textures[0] = '\0';
@@ -182,7 +212,8 @@ int cvl_gallery(int argc, char **argv) {
     if (!in || !out) return cvl_usage_error("gallery takes IN and OUT.png (cvl gallery --help)");
     if (tile < 16 || tile > 1024) return cvl_usage_error("--tile takes 16..1024");
     if (columns < 1 || columns > 64) return cvl_usage_error("--columns takes 1..64");
-    if (!textures[0]) find_textures(textures, sizeof textures);
+    if (!textures[0]) find_data(kTextureDirs, 2, "paper.effect", textures, sizeof textures);
+    find_data(kScriptDirs, 2, "sepia.lua", scripts, sizeof scripts);
 
     CVL_IPLInit();
     CVL_CalculateAlphaSmoothLum4Values();
@@ -208,6 +239,10 @@ int cvl_gallery(int argc, char **argv) {
     rows = (cvl_effect_name_count + columns - 1) / columns;
     sw = cell_w * columns;
     sh = cell_h * rows;
+    if ((double)sw * sh > 256e6) {
+        free(src);
+        return cvl_usage_error("the sheet would pass 256 million pixels: a smaller --tile or fewer --columns");
+    }
     sheet = malloc((size_t)sw * sh * 3);
     if (!thumb || !px || !sheet) {
         free(src), free(thumb), free(px), free(sheet);
@@ -227,6 +262,7 @@ int cvl_gallery(int argc, char **argv) {
         int x0 = (i % columns) * cell_w + 4, y0 = (i / columns) * cell_h + 4, x, y;
         defaults_for(name, &d);
         if (d.texture && textures[0]) snprintf(path, sizeof path, "%s/%s", textures, d.texture);
+        if (d.script && scripts[0]) snprintf(path, sizeof path, "%s/%s", scripts, d.script);
         CVL_LoadRGBA32(thumb, tw * 4, 0);
         CVL_IPLAllocSrcBuffer32();
         CVL_IPLAllocDstBuffer32();
@@ -243,11 +279,12 @@ int cvl_gallery(int argc, char **argv) {
                 int back = (((x >> 3) + (y >> 3)) & 1) ? 200 : 235, k;
                 for (k = 0; k < 3; ++k) q[k] = (uint8_t)((p[k] * p[3] + back * (255 - p[3]) + 127) / 255);
             }
-        draw_text(sheet, sw, sh, x0, y0 + th + 3, tile, name);
+        draw_label(sheet, sw, sh, x0, y0 + th + 3, tile, name);
         cvl_progress("gallery", i + 1, cvl_effect_name_count);
     }
     CVL_DeleteImage();
-    remove(out);
+    /* The engine writes through a temporary file: a failed write leaves an
+       earlier OUT as it was. */
     ok = CVL_WriteToFileRGB24(sheet, sw, sh, out, ".png", 72) && cvl_file_written(out);
     free(src), free(thumb), free(px), free(sheet);
     CVL_IPLExit();
