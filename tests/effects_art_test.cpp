@@ -340,4 +340,32 @@ TEST_F(Families, OutsideCodeLeavesTheLayerAndSaysWhy) {
     }
 }
 
+// "Lua Filter" hands its path, sliders (in tenths) and seed to the Lua host,
+// whose script writes the result back into the layer.
+TEST_F(Families, LuaFilterRunsTheScriptWithTheSliders) {
+    makeEffectCanvas(6, 4);
+    const fs::path dir = scratchDir("lua");
+    // Every pixel's red becomes sliderVal1 and its green sliderVal2; blue says
+    // whether the seed came through.
+    writeFile(dir / "set.lua",
+              "for y = 0, height - 1 do for x = 0, width - 1 do\n"
+              "  set_rgb(x, y, sliderVal1, sliderVal2, variantVal == 7 and 1 or 0)\n"
+              "end end\n");
+    FxArgs f;
+    f.slider = {1000, 500, 0, 0, 0, 0};
+    f.variant = 7;
+    const std::string s = (dir / "set.lua").string();
+    f.path = s.c_str();
+    CVL_SetLastError("");
+    run("Lua Filter", f);
+    const std::vector<uint8_t> px = layer32();
+    for (size_t i = 0; i < px.size(); i += 4) {
+        if (px[i + 3] == 0) continue;
+        EXPECT_EQ(px[i], 255) << i;
+        EXPECT_NEAR(px[i + 1], 128, 1) << i;
+        EXPECT_EQ(px[i + 2], 255) << i;
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
