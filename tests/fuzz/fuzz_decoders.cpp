@@ -3,15 +3,23 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "exchange/rle.h"
+#include "toolkit/pe_resources.h"
 #include "toolkit/codec_util.h"
 #include "toolkit/codecs.h"
 
 #if defined(CVL_FUZZ_MAGICK)
 #include <wand/MagickWand.h>
 #endif
+
+// The decoders report failures to the engine's last error; the harness has
+// no engine and keeps no error.
+namespace cvl {
+void setLastError(const char*) {}
+}  // namespace cvl
 
 namespace {
 
@@ -80,6 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m > count * 2) std::abort();
     cvl::rleDecodeValues(vline.data(), values2.data(), count, m);
     if (values != values2) std::abort();
+#elif defined(CVL_FUZZ_PE)
+    // A filter plug-in file: its resource tree, then each property list.
+    for (const std::vector<uint8_t>& list : pe::resourcesOfType(data, size, "PIPL")) {
+        std::string category, name;
+        pe::pluginProperties(list, &category, &name);
+        if (category.size() > list.size() || name.size() > list.size()) std::abort();
+    }
 #endif
     return 0;
 }
