@@ -2,6 +2,8 @@
 // the context of the own filter library.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "imaging/own_filters.h"
 #include "toolkit/text.h"
@@ -16,6 +18,20 @@ struct WorkBuffer {
     int32_t size = 0;
 };
 
+// The tile "Pattern Explorer" keeps between calls: the executed texture
+// script's pixels (R, G, B, A), its size and the path it came from.
+struct PatternCache {
+    std::vector<uint8_t> tile;
+    int32_t width = 0, height = 0;
+    char path[1024] = {};
+    bool hasPath = false;
+};
+
+// One plug-in found by a scan: its category, its name and its file.
+struct PluginName {
+    std::string first, second, third;
+};
+
 struct ImagingState {
     uint8_t* wrkBuffers[4] = {};      // RGBA32 canvas-sized work buffers 0..3
     int32_t wrkBufferSizes[4] = {};   // bytes of each (0 when none)
@@ -24,6 +40,9 @@ struct ImagingState {
     OwnFilterContext ownFilter;
     tk::FontRecord textFont, textBrushFont;  // the fonts of the text tool and of the text brush
     uint8_t toolkitStarted = 0;
+    PatternCache patternCache;
+    std::vector<PluginName> pluginNames;  // newest last; taken from the back
+    char pluginNameBuffer[1024] = {};
 };
 
 }  // namespace cvl

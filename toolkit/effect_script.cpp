@@ -2,6 +2,7 @@
 #include "toolkit/effect_script.h"
 #include "toolkit/rank.h"
 #include "toolkit/effect_script_effects.h"
+#include "toolkit/effect_script_generators.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,12 @@ constexpr EffectEntry kEffects[] = {
     {19, effects::edges},       {23, effects::emboss},  {25, effectRank<true>},
     {26, effectRank<false>},    {27, effects::bump},    {28, effects::colorize},
     {49, effects::offset},      {51, effectRotate},     {54, effects::zoom},
+    // The generators.
+    {1, generators::lines},       {2, generators::circles},   {3, generators::rectangles},
+    {4, generators::splines},     {5, generators::plasma},    {11, generators::perlin},
+    {20, generators::blobs},      {21, generators::noise},    {24, generators::sinePlasma},
+    {37, generators::worms},      {42, generators::pattern},  {43, generators::points},
+    {55, generators::fractalPlasma}, {58, generators::trees}, {59, generators::fibers},
 };
 
 EffectFn findEffect(int32_t number) {

@@ -223,6 +223,48 @@ fi
 "$CVL" record "$dir/missing/r.gif" >/dev/null 2>"$dir/err"; rc=$?
 check "record into a missing folder fails" test $rc -eq 1
 check "record says why" grep -q "record" "$dir/err"
+# The gallery: one labelled tile for every effect.
+/usr/bin/convert -size 40x30 gradient:'rgb(250,200,40)-rgb(20,60,200)' "$dir/grad.png"
+"$CVL" gallery --help | grep -q "tile"; check "gallery help" test $? -eq 0
+"$CVL" gallery "$dir/grad.png" 2>/dev/null; check "gallery without OUT exits 2" test $? -eq 2
+"$CVL" gallery "$dir/grad.png" "$dir/g.png" --tile 2 2>/dev/null; check "gallery refuses a tiny tile" test $? -eq 2
+"$CVL" gallery "$dir/none.png" "$dir/g.png" 2>"$dir/err"; rc=$?
+check "gallery of a missing file exits 1" test $rc -eq 1
+check "gallery names the missing file" grep -q "none.png" "$dir/err"
+"$CVL" gallery "$dir/grad.png" "$dir/g.png" --tile 16 --columns 20 >/dev/null 2>"$dir/err"; rc=$?
+check "gallery exits 0" test $rc -eq 0
+check "gallery counts its progress" grep -q "gallery: 218/218" "$dir/err"
+count=$("$CVL" effect --list | tail -1 | cut -d' ' -f3)
+if has_pil; then
+  verdict=$($PY - "$dir/g.png" "$count" <<'PYEOF'
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+n = int(sys.argv[2])
+# 16 x 12 tiles in cells of 24 x 40 (the tile, two label lines, margins), 20 a row.
+cols, cw, ch = 20, 24, 40
+rows = (n + cols - 1) // cols
+out = ["size" if im.size == (cols * cw, rows * ch) else "bad-size-%dx%d" % im.size]
+tiles = [im.crop((i % cols * cw + 4, i // cols * ch + 4, i % cols * cw + 20, i // cols * ch + 16)).tobytes() for i in range(n)]
+# "Copy to Buffer" (the first) keeps the picture; most effects change it.
+changed = sum(t != tiles[0] for t in tiles)
+out.append("changed" if changed > n * 2 // 3 else "changed-only-%d" % changed)
+# "Lua Filter" (the one before last) ran the shipped sepia script.
+out.append("lua" if tiles[n - 2] != tiles[0] else "lua-unchanged")
+# Each label is drawn in dark grey under its tile.
+label = im.crop((4, 4 + 12 + 3, 20, 4 + 12 + 10))
+out.append("label" if min(label.getdata())[0] < 60 else "no-label")
+print(" ".join(out))
+PYEOF
+)
+  for want in size changed lua label; do
+    check "gallery shows $want ($verdict)" grep -qw "$want" <<<"$verdict"
+  done
+fi
+"$CVL" gallery "$dir/grad.png" "$dir/nodir/g.png" --tile 16 >/dev/null 2>&1
+check "gallery that cannot write exits 1" test $? -eq 1
+"$CVL" info --missing >/dev/null 2>"$dir/err"
+check "probing the effects prints nothing on stderr" test ! -s "$dir/err"
 
 echo "$passes passed, $fails failed"
 test $fails -eq 0
