@@ -18,6 +18,9 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lualib.h>
+#ifdef CORVLIB_LUAJIT
+#include <luajit.h>
+#endif
 }
 
 #include "core/engine.h"
@@ -214,6 +217,11 @@ void setField(lua_State* L, const char* table, const char* name, lua_CFunction f
 int protectedRun(lua_State* L) {
     RunSetup& r = *static_cast<RunSetup*>(lua_touserdata(L, 1));
     luaL_openlibs(L);
+#ifdef CORVLIB_LUAJIT
+    // Compiled traces never reach the instruction hook, so a runaway loop
+    // could not be stopped: scripts run in the interpreter only.
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+#endif
     setField(L, "os", "exit", refuseExit);
     setField(L, "debug", "sethook", refuseSethook);
     registerPixelFunctions(L, r.images);
