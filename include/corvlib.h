@@ -827,34 +827,39 @@ int32_t CVL_SaveImageBrush(const char *path);
 
 /**
  * @defgroup tablet Tablet input
- * @brief Pen packets, positions and pressure. Not built yet: every export of this group.
+ * @brief Pen packets, positions and pressure.
+ *
+ * The tablet is the first kernel event device with a pen and a pressure axis
+ * (readable by the user); without one CVL_InitTablet answers 0 and the reads
+ * answer 0, except CVL_ReadTabletPressure, which ramps up from 10 by 25 a call
+ * so a mouse stroke still presses in.
  *
  * Workflow: CVL_InitTablet for the window; CVL_SetTabletOrigin after it and
  * whenever the window moves; CVL_ResetTabletPressure at a stroke's start;
  * CVL_ReadTabletPackets, then the per-packet reads; CVL_CloseTablet.
  * @{
  */
-/** Not built yet. Opens a tablet context for window; nonzero when open, 0 otherwise. */
+/** Opens a tablet context for window; nonzero when open, 0 otherwise. */
 int32_t CVL_InitTablet(void *window);
-/** Not built yet. Takes the window's client origin as the origin of packet positions. */
+/** Takes the window's client origin as the origin of packet positions. */
 void CVL_SetTabletOrigin(void);
-/** Not built yet. Closes the tablet context. */
+/** Closes the tablet context. */
 void CVL_CloseTablet(void);
-/** Not built yet. Empties the packet queue and restarts the pressure ramp. */
+/** Empties the packet queue and restarts the pressure ramp. */
 void CVL_ResetTabletPressure(void);
-/** Not built yet. Reads the queued packets; returns their number, 0..256. */
+/** Reads the queued packets; returns their number, 0..256. A tablet unplugged meanwhile records "ReadTabletPackets Excpt". */
 int32_t CVL_ReadTabletPackets(void);
-/** Not built yet. Pressure of packet index, 1..100. */
+/** Pressure of packet index, 1..100; without a packet at index it ramps from the last value (10 after CVL_ResetTabletPressure) by 25 up to 100. */
 int32_t CVL_ReadTabletPressure(int32_t index);
-/** Not built yet. The packet's raw pressure scaled to 0..100; 0 without a context. */
+/** The packet's raw pressure scaled to 0..100; 0 without a context. */
 int32_t CVL_ReadRawTabletPressure(int32_t index);
-/** Not built yet. 1 when the packet comes from the pen's eraser end, else 0. */
+/** 1 when the packet comes from the pen's eraser end, else 0. */
 int32_t CVL_IsPacketInvert(int32_t index);
-/** Not built yet. The packet's status field; 0 for an invalid index. */
+/** The packet's status field; 0 for an invalid index. */
 int32_t CVL_PacketStatus(int32_t index);
-/** Not built yet. Packet x relative to the origin; 0 for an invalid index. */
+/** Packet x relative to the origin; 0 for an invalid index. */
 int32_t CVL_ReadTabletX(int32_t index);
-/** Not built yet. Packet y relative to the origin; 0 for an invalid index. */
+/** Packet y relative to the origin; 0 for an invalid index. */
 int32_t CVL_ReadTabletY(int32_t index);
 /** @} */
 
@@ -1152,7 +1157,7 @@ int32_t CVL_IPLFlipVertical(void);
 
 /**
  * @defgroup drawingtools Drawing tools and fonts
- * @brief Fill, shapes, gradients, text and selection tools on the current layer.
+ * @brief Fill, shapes, gradients, text and selection tools on the current layer or the mask.
  *
  * Colours are 8-bit; opacities and strengths in percent; tolerances 0..50000
  * (500 per percent). Flood-fill modes:
@@ -1165,6 +1170,8 @@ int32_t CVL_IPLFlipVertical(void);
  * Mask combine modes: "Add", "Subtract", "Replace". Names are compared
  * exactly. The connected fills and the wand reach the 4-connected region
  * of pixels whose colour lies within the tolerance of the clicked one.
+ * The tools that paint the layer mark the canvas changed for the next
+ * CVL_SaveUndoBuffer.
  * There is no font dialog on screen: the two font exports take the answer
  * the platform's dialog model gives at once (the system's default sans at
  * 16 pixels unless a choice has been set) and never block.
@@ -1200,11 +1207,13 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
 
 /**
  * @defgroup effects Named effects
- * @brief CVL_IPLImageProcess and its effect names. Not built yet.
+ * @brief CVL_IPLImageProcess and its effect names.
  *
  * The effect name is compared exactly. Sliders are in tenths of a percent
  * (1000 = 100 %), styles small integers, flags booleans, red, green, blue
- * 8-bit. Not built yet: the dispatcher and every name below.
+ * 8-bit. The buffer commands and the engine's own filters are built; the names
+ * of the other families are not built yet (an unbuilt name applies nothing and
+ * the call returns 1; build/cvl info --missing lists them).
  *
  * Effect names by family (218 in all):
  * - Buffer commands: "Copy to Buffer", "Swap with Buffer", "Load from Buffer", "Merge from Buffer".
@@ -1213,14 +1222,14 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  *   "Adjust Lab", "Channel", "Fader", "Adjust RGBA", "Basic Threshold", "Alpha Edge Color",
  *   "Line Art Cleaner", "Clamp", "Bas Relief", "Vignette", "Borderize", "Reflection", "Mirror",
  *   "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror", "Mask Detail", "Mask High Low".
- * - Tone and colour: "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels",
+ * - Tone and colour (not built yet): "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels",
  *   "Normalize", "Tone Mapping", "Sigmoidal Contrast", "Contrast Mask", "Color Contrast",
  *   "Darkness", "Photo Pop", "Photo Detailer", "Gamma", "Histogram Equalize", "Histogram Stretch",
  *   "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT",
  *   "Brightness Histogram Stretch HSL", "Colorize", "Reduce Colors", "Adjust Color Balance",
  *   "Adjust HSL", "Adjust HSV", "Duotone", "Grayscale", "Vibrance", "Hyper Saturation", "Negative",
  *   "Posterize", "Solarize", "Threshold", "Tint", "Watercolor Tint", "HDRI", "Mask Generate HSL".
- * - Blur, sharpen, noise, edges: "Blur", "Blur More", "Gaussian Blur", "Motion Blur",
+ * - Blur, sharpen, noise, edges (not built yet): "Blur", "Blur More", "Gaussian Blur", "Motion Blur",
  *   "Motion Blur 2", "Radial Blur", "Radial Blur 2", "Zoom Blur", "Zoom Blur 2", "Surface Blur",
  *   "Noise Reduction 2", "Haze Blur", "Denoise", "Despeckle", "Dust and Scratches",
  *   "Add Gaussian Noise", "Add Negative Exponential Noise", "Add Rayleigh Noise",
@@ -1228,17 +1237,17 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  *   "Adaptive Sharpen", "Enhance Detail", "Arithmetic Mean", "Geometric Mean", "Harmonic Mean",
  *   "Maximum2", "Minimum2", "Midpoint", "Median", "Deinterlace", "High Pass", "Edge", "Edge2",
  *   "Edge3", "Maximum", "Minimum", "Feather", "Radiant", "Radiant 2".
- * - Artistic: "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon", "Pointillism",
+ * - Artistic (not built yet): "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon", "Pointillism",
  *   "Oil Paint", "Stipple", "Watercolor and Ink", "Outliner 1", "Outliner 2", "Glow", "Glow Inner",
  *   "Glow Outer", "Bevel", "Crackle", "Drop Shadow", "Emboss", "Emboss2", "Emboss3", "Emboss4",
  *   "Bump", "Fingerprint", "Frosted Glass", "Gausy", "Scribble", "Halftone", "Mosaic".
- * - Distortions: "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer",
+ * - Distortions (not built yet): "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer",
  *   "Offset", "Perspective", "Warp", "Warp Edge", "Warp 3 Point", "Stretch", "Stretch Edge",
  *   "Vertical Pivot", "Horizontal Pivot", "Skew", "Pinch", "Ripple", "Spin", "Spin Wave", "Wave",
  *   "Wow", "Zig Zag", "Twirl", "Sine Distortion", "Kaleidoscope", "Scratch", "Waves", "Divider",
  *   "Carpet", "Glass", "Voxel", "Zoom", "Reduce", "Rotate", "Rotate v2", "Horizontal Flip",
  *   "Vertical Flip", "Tilt", "Seamless".
- * - Generators, textures, scripts, plug-ins: "Color Noise", "Hugo Noise", "Perlin Noise", "Lines",
+ * - Generators, textures, scripts, plug-ins (not built yet): "Color Noise", "Hugo Noise", "Perlin Noise", "Lines",
  *   "Points", "Circles", "Rectangles", "Splines", "Worms", "Fibers", "Trees", "Generate Noise",
  *   "Blobs", "Plasma", "Sine Plasma", "Fractal Plasma", "Generate Perlin Noise", "Pattern",
  *   "Pattern Explorer", "Patternizer", "Clip Fill", "Backgrounds Material", "Backgrounds Nature",
@@ -1251,7 +1260,7 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  *   "Adobe Compatible Plug-ins".
  * @{
  */
-/** Not built yet. Applies the effect effectName to the current layer through the working buffers (CVL_IPLAllocSrcBuffer32 and CVL_IPLAllocDstBuffer32 first). reserved: unused; variantVal: seed, 0 = random; sliderVal1..6: tenths of a percent; styleVal1, styleVal2: variants (styleVal1 is the work buffer index of the buffer commands); flagVal1..6: flags; red, green, blue: 8-bit colour; path: script, texture or plug-in file. Returns 0 without the two buffers, else 1 (also for an unknown name); a failure inside records "IPLImageProc Excpt". */
+/** Applies the effect effectName to the current layer through the working buffers (CVL_IPLAllocSrcBuffer32 and CVL_IPLAllocDstBuffer32 first). reserved: unused; variantVal: seed, 0 = random; sliderVal1..6: tenths of a percent; styleVal1, styleVal2: variants (styleVal1 is the work buffer index of the buffer commands); flagVal1..6: flags; red, green, blue: 8-bit colour; path: script, texture or plug-in file. Returns 0 without the two buffers, else 1 (also for an unknown name); a failure inside records "IPLImageProc Excpt". */
 int32_t CVL_IPLImageProcess(int32_t reserved, const char *effectName, int32_t variantVal, int32_t sliderVal1, int32_t sliderVal2, int32_t sliderVal3, int32_t sliderVal4, int32_t sliderVal5, int32_t sliderVal6, int32_t styleVal1, int32_t styleVal2, int32_t flagVal1, int32_t flagVal2, int32_t flagVal3, int32_t flagVal4, int32_t flagVal5, int32_t flagVal6, int32_t red, int32_t green, int32_t blue, const char *path);
 /** @} */
 
@@ -1304,7 +1313,7 @@ const char *CVL_PhotoshopPluginNextName(void);
  * @defgroup lua Lua filter scripts
  * @{
  */
-/** Not built yet. Runs the Lua filter script at path on the current layer with the effect arguments of CVL_IPLImageProcess (sliders in tenths of a percent). */
+/** Runs the Lua filter script at path on the current layer with the effect arguments of CVL_IPLImageProcess (sliders in tenths of a percent; the script sees them as the globals sliderVal1.., styleVal1.., flagVal1..). Needs the two effect buffers (CVL_IPLAllocSrcBuffer32, CVL_IPLAllocDstBuffer32). A script that fails to load or run records its message ("script.lua:LINE: ...") as the last error and leaves the layer as the script had flushed it; a runaway script is stopped by Escape or Ctrl-C. The paint-script recording functions write scripts/luapaint.srp under CVL_SetStartDir. */
 void CVL_LuaFilterRun(const char *path, int32_t variantVal, int32_t sliderVal1, int32_t sliderVal2, int32_t sliderVal3, int32_t sliderVal4, int32_t sliderVal5, int32_t sliderVal6, int32_t styleVal1, int32_t styleVal2, int32_t flagVal1, int32_t flagVal2, int32_t flagVal3, int32_t flagVal4, int32_t flagVal5, int32_t flagVal6);
 /** @} */
 
@@ -1360,10 +1369,9 @@ int32_t CVL_ReadFromFileRGBA32(uint8_t *dst, int32_t width, int32_t height, cons
  * @defgroup filewrite Image files: writing
  * @brief The format comes from ext, compared without regard to case, dot included.
  *
- * The file is opened for writing before the pixels are encoded, so a write
- * that fails (an unknown extension included) leaves path empty or cut short:
- * to keep an existing file safe, write to a new name and CVL_RenameFile it
- * over the old one on success. RGB24 writers take
+ * A write goes to a temporary file in the target's folder that replaces path
+ * only when it is complete, so a failed write (an unknown extension, a full
+ * disk) leaves the file that was there byte for byte. RGB24 writers take
  * ".bmp", ".png", ".jpg" (quality 97), ".gif", ".pcx", ".psd", ".emf", ".wmf";
  * RGBA32 writers ".png", ".tga", ".tif". The page writers merge the visible
  * layers row by row: CVL_SavePageToFileRGB24 takes ".bmp", ".png", ".jpg";
@@ -1399,89 +1407,104 @@ int32_t CVL_MakeWebPic(const char *srcPath, const char *dstPath, int32_t maxWidt
 
 /**
  * @defgroup clipboard Clipboard
- * @brief Not built yet: every export of this group.
+ * @brief Images to and from the clipboard, as device-independent bitmaps.
+ *
+ * With an X display (DISPLAY) the engine owns the CLIPBOARD selection after a
+ * put and serves it as image/bmp until another program takes it, and reads what
+ * another program holds; without a display an in-process clipboard holds the
+ * image, so copy and paste still work within the host.
  * @{
  */
-/** Not built yet. The current layer to the clipboard; applyMask flag scales alpha by the mask. */
+/** The current layer to the clipboard; applyMask flag scales alpha by the mask. */
 void CVL_ToClipboard(int32_t applyMask);
-/** Not built yet. The rectangle x0, y0 to x1, y1 of the current layer to the clipboard. */
+/** The rectangle x0, y0 to x1, y1 of the current layer to the clipboard. */
 void CVL_ToClipboardRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-/** Not built yet. A packed RGBA32 host image (width x height) placed at (x, y) to the clipboard; applyMask flag. */
+/** A packed RGBA32 host image (width x height) placed at (x, y) to the clipboard; applyMask flag. */
 void CVL_RGBA32ToClipboardRect(uint8_t *pixels, int32_t x, int32_t y, int32_t width, int32_t height, int32_t applyMask);
-/** Not built yet. The clipboard image into the incoming-image buffer; 1 if filled, else 0. */
+/** The clipboard image into the incoming-image buffer; 1 if filled, else 0. */
 int32_t CVL_FromClipboard(void);
-/** Not built yet. Pastes the clipboard into the current layer at (x, y) (centred on it with the centre flag); 1 if pasted. */
+/** Pastes the clipboard into the current layer at (x, y) (centred on it with the centre flag); 1 if pasted. */
 int32_t CVL_FromClipboardInto(int32_t x, int32_t y, int32_t centre);
-/** Not built yet. Pastes scaled to size and turned by angle degrees, with smooth, blend-mode code, paint-layer and mask flags. */
+/** Pastes scaled to size and turned by angle degrees, with smooth, blend-mode code, paint-layer and mask flags. */
 int32_t CVL_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centre, int32_t smooth, int32_t blendMode, int32_t paintLayer, int32_t applyMask);
-/** Not built yet. Releases the paste cache of CVL_FromClipboardIntoEX2. */
+/** Releases the paste cache of CVL_FromClipboardIntoEX2. */
 void CVL_ClearClipEX2Cache(void);
-/** Not built yet. Pastes stretched to width x height at (x, y). */
+/** Pastes stretched to width x height at (x, y). */
 int32_t CVL_FromClipboardWarpSize(int32_t x, int32_t y, int32_t width, int32_t height, int32_t smooth, int32_t blendMode, int32_t paintLayer, int32_t applyMask);
-/** Not built yet. Flips the clipboard image: direction 1 horizontally, other values vertically. */
+/** Flips the clipboard image: direction 1 horizontally, other values vertically. */
 void CVL_ClipboardFlip(int32_t direction);
-/** Not built yet. Writes the clipboard image to a file (format by ext). */
+/** Writes the clipboard image to a file (format by ext). */
 int32_t CVL_FromClipboardToFile(const char *path, const char *ext, int32_t dpi);
-/** Not built yet. Puts an image file on the clipboard; 0 if the file gave no image. */
+/** Puts an image file on the clipboard; 0 if the file gave no image. */
 int32_t CVL_ToClipboardFromFile(const char *path);
-/** Not built yet. The clipboard image becomes the image brush at size pixels. */
+/** The clipboard image becomes the image brush at size pixels. */
 void CVL_FromClipboardToImageBrush(int32_t size);
-/** Not built yet. Writes the clipboard image as an image-brush PNG of size pixels. */
+/** Writes the clipboard image as an image-brush PNG of size pixels. */
 void CVL_FromClipboardToImageBrushFile(const char *path, int32_t size);
-/** Not built yet. Writes the clipboard image as a brush-shape PNG of size pixels turned by angle. */
+/** Writes the clipboard image as a brush-shape PNG of size pixels turned by angle. */
 void CVL_FromClipboardToShapeFile(const char *path, int32_t size, int32_t angle);
 /** @} */
 
 /**
  * @defgroup capture Screen capture and scanner
- * @brief Not built yet: every export of this group.
+ * @brief The screen of the X display, and scanners through SANE.
+ *
+ * Without a display or a scanner the calls answer 0 at once. There is no
+ * scanner dialog: CVL_TwainSelectSource takes the first device SANE lists.
  * @{
  */
-/** Not built yet. The whole screen into the incoming-image buffer; 1 if filled. */
+/** The whole screen into the incoming-image buffer; 1 if filled. */
 int32_t CVL_ScreenCapture(void);
-/** Not built yet. The whole screen pasted into the current layer at (0, 0); 1 if pasted. */
+/** The whole screen pasted into the current layer at (0, 0); 1 if pasted. */
 int32_t CVL_ScreenCaptureInto(void);
-/** Not built yet. 1 when a scanner interface is available, else 0. */
+/** 1 when a scanner interface is available, else 0. */
 int32_t CVL_IsTwain(void);
-/** Not built yet. Lets the user choose the scanner; 1 on success. */
+/** Lets the user choose the scanner; 1 on success. */
 int32_t CVL_TwainSelectSource(void);
-/** Not built yet. Scans one image into the incoming-image buffer; 1 if filled. */
+/** Scans one image into the incoming-image buffer; 1 if filled. */
 int32_t CVL_TwainAcquire(void);
 /** @} */
 
 /**
  * @defgroup animation AVI and animated GIF export
- * @brief Not built yet: every export of this group.
+ * @brief Frames of the canvas size into an uncompressed AVI or an animated GIF.
+ *
+ * Workflow: CVL_CreateAVI or CVL_CreateGIF, one write per frame (frames of
+ * another size are skipped), then CVL_CloseAVI or CVL_CloseGIF.
  * @{
  */
-/** Not built yet. Opens an AVI file for frames of the canvas size, each shown duration milliseconds. */
+/** Opens an AVI file for frames of the canvas size, each shown duration milliseconds. */
 int32_t CVL_CreateAVI(const char *path, int32_t duration);
-/** Not built yet. Adds a bitmap file as a frame. */
+/** Adds a bitmap file as a frame. */
 void CVL_WriteAVI(const char *path);
-/** Not built yet. Adds a packed RGB24 frame of the AVI's size. */
+/** Adds a packed RGB24 frame of the AVI's size. */
 void CVL_WriteAVI_RGB24(const uint8_t *pixels, int32_t width, int32_t height);
-/** Not built yet. Closes the AVI file. */
+/** Closes the AVI file. */
 int32_t CVL_CloseAVI(void);
-/** Not built yet. Opens an animated GIF of the canvas size; delay in milliseconds per frame; palette of 1024 bytes or NULL. Returns the delay in hundredths of a second. */
+/** Opens an animated GIF of the canvas size; delay in milliseconds per frame; palette of 1024 bytes or NULL. Returns the delay in hundredths of a second. */
 int32_t CVL_CreateGIF(const char *path, int32_t delay, const uint8_t *palette);
-/** Not built yet. Adds a packed RGB24 frame of the GIF's size. */
+/** Adds a packed RGB24 frame of the GIF's size. */
 void CVL_WriteGIF_RGB24(const uint8_t *pixels, int32_t width, int32_t height);
-/** Not built yet. Closes the GIF file. */
+/** Closes the GIF file. */
 int32_t CVL_CloseGIF(void);
 /** @} */
 
 /**
  * @defgroup pdf PDF documents
- * @brief Not built yet: every export of this group.
+ * @brief Image files as the pages of a PDF document or slide show.
+ *
+ * Workflow: CVL_I2PDF_Reset, CVL_I2PDF_AddImage per page, then
+ * CVL_I2PDF_MakePDF or CVL_I2PDF_MakePDFSlideshow (each page shown 9 seconds,
+ * then dissolving into the next). A failed write leaves the earlier file as it was.
  * @{
  */
-/** Not built yet. Starts a new PDF document list. */
+/** Starts a new PDF document list. */
 int32_t CVL_I2PDF_Reset(void);
-/** Not built yet. Adds an image file as a page. */
+/** Adds an image file as a page. */
 int32_t CVL_I2PDF_AddImage(const char *path);
-/** Not built yet. Writes the PDF to path. */
+/** Writes the PDF to path. */
 int32_t CVL_I2PDF_MakePDF(const char *path);
-/** Not built yet. Writes the PDF to path as a slide show. */
+/** Writes the PDF to path as a slide show. */
 int32_t CVL_I2PDF_MakePDFSlideshow(const char *path);
 /** @} */
 

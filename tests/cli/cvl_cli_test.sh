@@ -88,24 +88,36 @@ for line in open(d + "/demo.txt"):
         feat[w[1]] = [int(v) for v in w[2:]]
 im = Image.open(d + "/demo.png").convert("RGB")
 out = []
-x, y, w, h = feat["grit"]
-win = [im.getpixel((i, j)) for i in range(x, x + w) for j in range(y, y + h)]
-gaps = sum(1 for p in win if min(p) > 235)
-paint = sum(1 for p in win if p[0] > 150 and p[2] < 120)
-out.append("grit-gap" if gaps > len(win) // 20 and paint > len(win) // 20 else "no-grit-gap")
-r, g, b = im.getpixel(tuple(feat["mixed"]))
-out.append("mixed" if r > 90 and b > 70 and g < 150 else "not-mixed")
-inside = im.getpixel(tuple(feat["mask-inside"]))
-outside = im.getpixel(tuple(feat["mask-outside"]))
-magenta = lambda p: p[0] > 150 and p[1] < 110 and p[2] > 140
-out.append("masked-edge" if magenta(inside) and not magenta(outside) else "no-masked-edge")
+def window(x, y, w, h):
+    return [im.getpixel((i, j)) for i in range(x, x + w) for j in range(y, y + h)]
+def specks(win):
+    # pixels well above the window's median lightness: paper showing through grit
+    lum = sorted(sum(p) / 3 for p in win)
+    med = lum[len(lum) // 2]
+    return sum(1 for v in lum if v > med + 50) / len(lum)
+ground = window(*feat["grit"])
+earth = sum(1 for p in ground if p[0] > p[2] + 40) / len(ground)
+x, y, w, h = feat["smear"]
+sky = window(x, feat["sky-top"][1], w // 2, h // 2)  # high in the sky, left of the sun
+out.append("grit" if specks(ground) > 0.01 and earth > 0.5 and specks(sky) < 0.002 else "no-grit")
+top, haze = im.getpixel(tuple(feat["sky-top"])), im.getpixel(tuple(feat["sky-haze"]))
+out.append("sky" if top[2] > top[0] + 60 and haze[0] > top[0] + 40 else "no-sky")
+lum = [sum(p) / 3 for p in window(*feat["smear"])]
+between = sum(1 for v in lum if 115 <= v <= 165) / len(lum)
+out.append("smeared" if between > 0.05 else "not-smeared")
+inside = im.getpixel(tuple(feat["sun-inside"]))
+outside = im.getpixel(tuple(feat["sun-outside"]))
+sunlit = lambda p: p[0] > 235 and p[1] > 200
+out.append("masked-edge" if sunlit(inside) and not sunlit(outside) else "no-masked-edge")
 zoom = Image.open(d + "/demo-zoom.png"); small = Image.open(d + "/demo-small.png")
 out.append("views" if zoom.size == (im.size[0] // 2, im.size[1] // 2) and small.size == (im.size[0] // 4, im.size[1] // 4) else "bad-views")
 print(" ".join(out))
 PYEOF
 )
-  for want in grit-gap mixed masked-edge views; do
-    check "demo shows $want ($verdict)" grep -qw "$want" <<<"$verdict"
+  for want in grit sky smeared masked-edge views; do
+    # the whole word: "no-grit" must not pass for "grit"
+    check "demo shows $want ($verdict)" test "${verdict/#$want /}" != "$verdict" -o \
+      "${verdict/% $want/}" != "$verdict" -o "${verdict/ $want / }" != "$verdict"
   done
 fi
 
