@@ -1,5 +1,6 @@
 // The frame the drawing tools share: tolerance and strength conversions, the
 // clicked and marker colours, and the merge of a result into the layer.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,7 +31,7 @@ int32_t toolkitTolerance(int32_t tolerance) {
     return truncSaturated(tolerance * 1.9999999494757503e-05 * 195075);
 }
 
-int32_t strengthLevel(int32_t percent) { return truncSaturated(percent * 2.559); }
+int32_t strengthLevel(int32_t percent) { return std::clamp(truncSaturated(percent * 2.559), 0, 255); }
 int32_t opacityLevel(int32_t percent) { return truncSaturated(percent * 2.559); }
 
 bool onCanvas(int32_t x, int32_t y) {

@@ -22,7 +22,8 @@ inline uint32_t packRHigh(int32_t r, int32_t g, int32_t b, int32_t a) {
 
 // Tolerances: the toolkit's squared-distance tolerance, the percentage of
 // the range tests, the fraction of the HSL range; and a percentage strength
-// as a 0..255 level. Values beyond int32 saturate.
+// as a 0..255 level (held there: above 100 % acts as 100 %, below 0 as 0).
+// Values beyond int32 saturate.
 int32_t toolkitTolerance(int32_t tolerance);
 inline int32_t rangeTolerance(int32_t tolerance) { return tolerance / 500; }
 inline double hslTolerance(int32_t tolerance) { return tolerance * 0.00002; }

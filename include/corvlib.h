@@ -1158,7 +1158,7 @@ int32_t CVL_IPLFlipVertical(void);
 
 /**
  * @defgroup drawingtools Drawing tools and fonts
- * @brief Fill, shapes, gradients, text and selection tools on the current layer.
+ * @brief Fill, shapes, gradients, text and selection tools on the current layer or the mask.
  *
  * Colours are 8-bit; opacities and strengths in percent; tolerances 0..50000
  * (500 per percent). Flood-fill modes:
@@ -1171,6 +1171,8 @@ int32_t CVL_IPLFlipVertical(void);
  * Mask combine modes: "Add", "Subtract", "Replace". Names are compared
  * exactly. The connected fills and the wand reach the 4-connected region
  * of pixels whose colour lies within the tolerance of the clicked one.
+ * The tools that paint the layer mark the canvas changed for the next
+ * CVL_SaveUndoBuffer.
  * There is no font dialog on screen: the two font exports take the answer
  * the platform's dialog model gives at once (the system's default sans at
  * 16 pixels unless a choice has been set) and never block.
@@ -1180,7 +1182,7 @@ int32_t CVL_IPLFlipVertical(void);
 int32_t CVL_ColorRGBA32FromFloodMask(uint8_t *image, const uint8_t *map, int32_t r, int32_t g, int32_t b, int32_t a);
 /** Flood fill of the current layer from (x, y) with the 8-bit colour r, g, b by a flood-fill mode; the erase modes paint instead on slot 1 and slots above 253. Nothing, and the history untouched, when (x, y) is outside the canvas. Failure records "IPLFloodFill Excpt". */
 void CVL_IPLFloodFill(int32_t r, int32_t g, int32_t b, int32_t x, int32_t y, int32_t tolerance, const char *mode);
-/** Fills the dragged rectangle (x from x1 to x2 - 1 dragged right, x2 + 1 to x1 dragged left; y from the smaller to the larger, bottom exclusive) of the current layer with r, g, b at opacity percent, through the selection; returns 1 (0 without memory). Failure records "IPLRectangle Excpt". */
+/** Fills the dragged rectangle (x from x1 to x2 - 2 dragged right, from x2 + 1 to x1 - 1 dragged left; y from the smaller to the larger, the larger excluded) of the current layer with r, g, b at opacity percent, through the selection; returns 1 (0 without memory). Failure records "IPLRectangle Excpt". */
 int32_t CVL_IPLRectangle(int32_t r, int32_t g, int32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacity);
 /** Fills the anti-aliased ellipse of the dragged box (radii at least 2) in r, g, b at opacity percent, through the selection; returns 1 (0 without memory). Failure records "IPLEllipse Excpt". */
 int32_t CVL_IPLEllipse(int32_t r, int32_t g, int32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacity);
@@ -1194,11 +1196,11 @@ int32_t CVL_ChooseTextBrushFont(void);
 void CVL_BuildTextBrushClips(int32_t r, int32_t g, int32_t b, const char *text, const char *folder);
 /** Gradient from (x1, y1) to (x2, y2) through count 8-bit colours at 0, 100 / (count - 1), ... (count above 4 counts as 4: stops 0, 33, 66, 99); count 0 fades colour 1 in from transparent, count 1 out to transparent. "Linear" runs along the line, any other type is radial around (x1, y1); through the selection; returns 1 (0 without memory). Failure records "IPLGradient Excpt". */
 int32_t CVL_IPLGradient(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2, int32_t r3, int32_t g3, int32_t b3, int32_t r4, int32_t g4, int32_t b4, int32_t count, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char *type);
-/** Combines an anti-aliased grey ellipse in the box (x1, y1)-(x2, y2) (radii at least 2) into the mask at strength percent, by a mask combine mode; invert 1 makes the outside act. Failure records "IPLMaskEllipse Excpt". */
+/** Combines an anti-aliased grey ellipse in the box (x1, y1)-(x2, y2) (radii at least 2) into the mask at strength percent (held to 0..100), by a mask combine mode; invert 1 makes the outside act. Failure records "IPLMaskEllipse Excpt". */
 void CVL_IPLMaskEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strength, int32_t invert, const char *mode);
 /** Combines a grey rectangle (right and bottom exclusive) into the mask as CVL_IPLMaskEllipse does; returns 1 (0 without memory). Failure records "IPLMaskRectangle Excpt". */
 int32_t CVL_IPLMaskRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strength, int32_t invert, const char *mode);
-/** Magic wand at (x, y): where the current layer matches the clicked pixel by a magic-wand mode within tolerance, the mask takes the match value of strength (percent x 2.559: 0 % writes 0xFF00, 100 % writes 0). Nothing outside the canvas. Failure records "IPLMaskWand Excpt". */
+/** Magic wand at (x, y): where the current layer matches the clicked pixel by a magic-wand mode within tolerance, the mask takes the match value of strength (percent x 2.559, held to 0..100 %: 0 % writes 0xFF00, 100 % writes 0). Nothing outside the canvas. Failure records "IPLMaskWand Excpt". */
 void CVL_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t strength, const char *mode);
 /** Moves the effect source buffer by (dx, dy) into the effect destination and merges that into the current layer: mode 0 leaves the uncovered area transparent, mode 2 wraps around, any other mode fills it with r, g, b, a; a set applyMask (low byte) applies the selection first. Nothing unless both effect buffers exist. Failure records "IPLPan Excpt". */
 void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a, int32_t applyMask);

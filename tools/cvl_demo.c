@@ -3,7 +3,8 @@
  *
  * The host's part is what a paint program's host does: it lays out layers,
  * chooses tools, walks strokes along curves the engine computes, and decides
- * where every dab falls. Everything that reaches a pixel is the engine's.
+ * where every dab falls; it pours, selects, grades and signs with the drawing
+ * tools. Everything that reaches a pixel is the engine's.
  */
 #include <math.h>
 #include <stdio.h>
@@ -189,21 +190,23 @@ static void siblingPath(const char *path, const char *suffix, char *out, size_t 
 }
 
 /* Layers, bottom first. */
-enum { PAPER = 1, SKY = 2, SUN = 3, GROUND = 4, TREE = 5, GRASS = 6, SHADE = 7, GRAIN = 8 };
+enum { PAPER = 1, SKY = 2, GLOW = 3, SUN = 4, GROUND = 5, POND = 6, TREE = 7, GRASS = 8, SHADE = 9, SIGN = 10, GRAIN = 11 };
 
 static int paint(Demo *d, const char *out) {
     const int W = d->width, H = d->height;
     const int horizon = H * 56 / 100;
     char tipPath[64], zoomPath[4096], smallPath[4096];
     int slot, i, sunX = W * 72 / 100, sunY = H * 22 / 100, sunR = H / 11, x, y;
+    int pondX = sunX, pondY = horizon + (H - horizon) / 6, pondRx = W / 9, pondRy = H / 26;
+    int signX = W - 84, signY = H - 28;
     uint8_t *maskImage;
     static const struct {
         const char *mode;
         int opacity;
-    } layers[] = {{"Normal", 100}, {"Normal", 100}, {"Screen", 100}, {"Normal", 100},
-                  {"Normal", 100}, {"Normal", 100}, {"Multiply", 70}};
+    } layers[] = {{"Normal", 100}, {"Normal", 100}, {"Screen", 70}, {"Screen", 100}, {"Normal", 100},
+                  {"Normal", 100}, {"Normal", 100}, {"Normal", 100}, {"Multiply", 70}, {"Normal", 100}};
 
-    for (slot = PAPER; slot <= SHADE; ++slot) {
+    for (slot = PAPER; slot <= SIGN; ++slot) {
         if (!CVL_CreateLayer(slot, W, H)) return cvl_fail("demo: creating layers");
         CVL_SetLayerOptions(slot, 1, 0, layers[slot - 1].opacity, layers[slot - 1].mode);
     }
@@ -253,6 +256,13 @@ static int paint(Demo *d, const char *out) {
         directStroke(i == 0 ? d : NULL, SKY, &smear, p, W / 400.0);
     }
 
+    /* A warm glow around the sun: a radial gradient from the sun's centre,
+       opaque there and fading out, on a half-strength "Screen" layer. */
+    CVL_SetLayer(GLOW);
+    CVL_IPLGradient(255, 176, 96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, sunX, sunY, sunX + sunR * 4, sunY, "Radial");
+    CVL_SaveUndoBuffer(1, 1);
+    progress(d);
+
     /* The sun, on a "Screen" layer: soft strokes through a round selection, so
        the disc keeps a crisp rim while its inside stays brushy. */
     maskImage = malloc((size_t)W * H * 3);
@@ -287,6 +297,46 @@ static int paint(Demo *d, const char *out) {
         paintStroke(d, GROUND, &ground, p, W / 60.0);
     }
     CVL_DeleteTexture(); /* the paper's grain no longer thins the paint */
+
+    /* A pond below the sun. Its muddy shore is a closed ring of four strokes;
+       the bucket pours the water in, and stops at the shore. */
+    {
+        const double pi = 3.14159265358979;
+        int k;
+        Brush mud = {DAB_PLAIN, 92, 80, 46, 0, 0, 0}, glint = {DAB_PLAIN, 255, 230, 180, 0, 0, 0};
+        tool(H / 70, 200, 0, 0, 0, 0, 0, NULL, 256, 100);
+        for (i = 0; i < 4; ++i) { /* each stroke turns a third of the way round, overlapping the next */
+            int p[6];
+            for (k = 0; k < 3; ++k) {
+                double a = i * pi / 2 + (k - 1) * pi / 3;
+                p[2 * k] = pondX + (int)lround(cos(a) * pondRx);
+                p[2 * k + 1] = pondY + (int)lround(sin(a) * pondRy);
+            }
+            paintStroke(i == 3 ? d : NULL, POND, &mud, p, 1.0);
+        }
+        CVL_SetLayer(POND);
+        CVL_IPLFloodFill(150, 152, 192, pondX, pondY, 1000, "Paint Connected"); /* the haze, mirrored */
+        CVL_SaveUndoBuffer(1, 1);
+        progress(d);
+
+        /* The wand selects the water alone. Through that selection a gradient
+           deepens it towards the near shore, and the sun's reflection, short
+           soft strokes stacked under the sun, stays on the water where the
+           strokes run over the shore. */
+        CVL_ClearMask(0xFF00, 0xFF00, 0xFF00); /* everything protected ... */
+        CVL_IPLMaskWand(pondX, pondY, 1000, 0, "Connected"); /* ... but the water */
+        CVL_IPLGradient(46, 64, 124, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, pondX, pondY - pondRy / 2, pondX, pondY + pondRy,
+                        "Linear"); /* deep blue fading in from transparent */
+        CVL_SaveUndoBuffer(1, 1);
+        tool(H / 200 + 2, 230, 0, 0, 0, 0, 0, NULL, 256, 70);
+        for (i = 0; i < 6; ++i) { /* a broken column of glints, widening towards the viewer */
+            static const int half[6] = {26, 42, 34, 60, 80, 230}, shift[6] = {0, 8, -10, 5, -4, 0};
+            int gy = pondY - pondRy * 3 / 5 + i * pondRy * 28 / 100, gx = pondX + shift[i] * sunR / 100;
+            int p[6] = {gx - half[i] * sunR / 100, gy, gx, gy, gx + half[i] * sunR / 100, gy};
+            paintStroke(i == 5 ? d : NULL, POND, &glint, p, 1.0);
+        }
+        CVL_ClearMask(0, 0, 0);
+    }
 
     /* A tree: a leaf-shaped image tip turned along its strokes, in three greens. */
     snprintf(tipPath, sizeof tipPath, "/tmp/cvl-demo-tip-%d.png", (int)getpid());
@@ -332,6 +382,17 @@ static int paint(Demo *d, const char *out) {
     CVL_Undo();
     CVL_Redo();
 
+    /* The signature, bottom right, in the system's sans with smooth edges: a
+       dark shadow and the cream letters a pixel up and left of it. */
+    CVL_SetLayer(SIGN);
+    if (!CVL_ChooseFont()) return cvl_fail("demo: the signature's font");
+    CVL_IPLAllocSrcBuffer32(); /* the text is drawn into a copy of the layer */
+    CVL_IPLText(40, 30, 22, signX + 1, signY + 1, 0, 0, 0, 0, "corvlib", 1);
+    CVL_IPLText(238, 226, 196, signX, signY, 0, 0, 0, 0, "corvlib", 1);
+    CVL_IPLFreeSrcBuffer32();
+    CVL_SaveUndoBuffer(1, 1);
+    progress(d);
+
     /* The page, a close-up of the ground and a reduced view. */
     if (!cvl_write_page(out, W, H)) return cvl_fail("demo: writing the page");
     progress(d);
@@ -352,11 +413,19 @@ static int paint(Demo *d, const char *out) {
     printf("feature sky-top %d %d\n", W / 2, H / 30);
     printf("feature sky-haze %d %d\n", W * 9 / 10, horizon - H / 3);
     printf("feature smear %d %d %d %d\n", W / 10, horizon - H / 4, W * 6 / 7, H / 8);
+    printf("feature halo %d %d\n", sunX - sunR * 2, sunY);
+    printf("feature halo-far %d %d\n", sunX - sunR * 5, sunY);
+    printf("feature water %d %d\n", pondX - pondRx / 2, pondY - pondRy / 4);
+    printf("feature beside-pond %d %d\n", pondX - pondRx - H / 20, pondY);
+    printf("feature glint %d %d\n", pondX + 5 * sunR / 100 - sunR / 5, pondY - pondRy * 3 / 5 + 3 * pondRy * 28 / 100);
+    printf("feature glint-clipped %d %d\n", pondX - pondRx * 4 / 5, pondY - pondRy * 3 / 5 + 5 * pondRy * 28 / 100);
+    printf("feature signature %d %d %d %d\n", signX - 2, signY - 2, 80, 26);
+    printf("feature unsigned %d %d %d %d\n", signX - 122, signY - 2, 80, 26);
     return 0;
 }
 
 int cvl_demo(int argc, char **argv) {
-    Demo d = {960, 640, 20, 0};
+    Demo d = {960, 640, 23, 0};
     const char *out = "demo.png";
     int i, rc;
     for (i = 0; i < argc; ++i) {

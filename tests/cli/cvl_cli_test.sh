@@ -145,12 +145,25 @@ inside = im.getpixel(tuple(feat["sun-inside"]))
 outside = im.getpixel(tuple(feat["sun-outside"]))
 sunlit = lambda p: p[0] > 235 and p[1] > 200
 out.append("masked-edge" if sunlit(inside) and not sunlit(outside) else "no-masked-edge")
+# the gradient: a glow around the sun, warmer than the same sky further off
+halo, far = im.getpixel(tuple(feat["halo"])), im.getpixel(tuple(feat["halo-far"]))
+out.append("halo" if halo[0] > far[0] + 20 else "no-halo")
+# the bucket: water inside the shore, earth beside it (the fill did not leak)
+water, beside = im.getpixel(tuple(feat["water"])), im.getpixel(tuple(feat["beside-pond"]))
+out.append("pond" if water[2] > water[0] + 30 and beside[0] > beside[2] + 40 else "no-pond")
+# the wand: a glint on the water, and none where its stroke ran past the shore
+glint, clipped = im.getpixel(tuple(feat["glint"])), im.getpixel(tuple(feat["glint-clipped"]))
+bright = lambda p: p[0] > 215 and p[1] > 195
+out.append("wand" if bright(glint) and not bright(clipped) else "no-wand")
+# the text: cream letters in the corner and none beside them
+cream = lambda win: sum(1 for p in win if abs(p[0] - 238) <= 6 and abs(p[1] - 226) <= 6 and abs(p[2] - 196) <= 6)
+out.append("signed" if cream(window(*feat["signature"])) >= 15 and cream(window(*feat["unsigned"])) <= 2 else "unsigned")
 zoom = Image.open(d + "/demo-zoom.png"); small = Image.open(d + "/demo-small.png")
 out.append("views" if zoom.size == (im.size[0] // 2, im.size[1] // 2) and small.size == (im.size[0] // 4, im.size[1] // 4) else "bad-views")
 print(" ".join(out))
 PYEOF
 )
-  for want in grit sky smeared masked-edge views; do
+  for want in grit sky smeared masked-edge halo pond wand signed views; do
     # the whole word: "no-grit" must not pass for "grit"
     check "demo shows $want ($verdict)" test "${verdict/#$want /}" != "$verdict" -o \
       "${verdict/% $want/}" != "$verdict" -o "${verdict/ $want / }" != "$verdict"
