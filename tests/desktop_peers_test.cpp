@@ -86,13 +86,19 @@ protected:
                 _exit(127);
             }
             close(fds[1]);
-            // The server writes its number when it is ready, or exits when the number is taken.
-            char number[32] = {};
-            ssize_t got;
-            do got = read(fds[0], number, sizeof number - 1);
-            while (got < 0 && errno == EINTR);
+            // The server writes its number and a newline (in two writes) when it
+            // is ready, or exits when the number is taken. The pipe stays open
+            // until the newline, or the server would fail writing it.
+            std::string number;
+            for (;;) {
+                char c;
+                const ssize_t got = read(fds[0], &c, 1);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0 || c == '\n') break;
+                number += c;
+            }
             close(fds[0]);
-            if (got > 0) {
+            if (!number.empty()) {
                 display_ = n;
                 setenv("DISPLAY", (":" + std::to_string(n)).c_str(), 1);
                 return true;
@@ -122,9 +128,11 @@ protected:
 };
 
 TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
-    if (!startXvfb()) GTEST_SKIP() << "Xvfb is not installed: the X clipboard is not exercised";
-    if (!have("xclip")) GTEST_SKIP() << "xclip is not installed";
-    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) GTEST_SKIP() << "no Pillow";
+    CVL_REQUIRE_PEER(startXvfb(), "Xvfb is not installed or does not start: the X clipboard is not exercised");
+    CVL_REQUIRE_PEER(have("xclip"), "xclip is not installed: the X clipboard is not exercised");
+    CVL_REQUIRE_PEER(have("identify"), "ImageMagick is not installed: the served bitmap is not read back");
+    CVL_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0,
+                     "Pillow (python3-pil) is not installed: no bitmap of another program to paste");
     // The engine's image, read by xclip while the engine serves the selection.
     Bytes img(8 * 6 * 4);
     for (size_t i = 0; i < img.size(); i += 4) img[i] = uint8_t(i), img[i + 1] = 50, img[i + 2] = 200, img[i + 3] = 255;
@@ -172,6 +180,30 @@ TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
     EXPECT_EQ(got[3], 255);  // no alpha on the way in: opaque
     EXPECT_EQ(got[19 * 4], 250);
 
+    // Another program's bitmaps that cannot be read: a clear failure, NewRGBA as it was.
+    const Bytes good = readFile(in);
+    Bytes forged = good;
+    forged[18] = 0xFF, forged[19] = 0xFF;  // width 65535: the rows are missing
+    Bytes header = good;
+    header[14] = 0xF0, header[15] = 0xFF;  // a header larger than the data
+    const Bytes truncated(good.begin(), good.end() - 7);
+    const Bytes stub(good.begin(), good.begin() + 20);
+    const Bytes* bads[] = {&forged, &header, &truncated, &stub};
+    for (const Bytes* bad : bads) {
+        // The engine takes the selection, then xclip takes it back with the bad bitmap.
+        CVL_RGBA32ToClipboardRect(sent.data(), 0, 0, 8, 6, 0);
+        ASSERT_TRUE(cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard));
+        writeFile(path("bad.bmp"), *bad);
+        ASSERT_EQ(std::system(("xclip -selection clipboard -t image/bmp -i '" + path("bad.bmp") + "'").c_str()), 0);
+        for (int i = 0; i < 200 && cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard); ++i)
+            usleep(10000);
+        ASSERT_FALSE(cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard));
+        CVL_SetLastError("");
+        EXPECT_EQ(CVL_FromClipboard(), 0);
+        EXPECT_STREQ(CVL_GetLastError(), "FromClipBoard Excpt");
+        EXPECT_EQ(newRGBA(), got);
+    }
+
     // The engine owns it again; then the display goes away under it.
     CVL_RGBA32ToClipboardRect(sent.data(), 0, 0, 8, 6, 0);
     killXvfb();
@@ -179,6 +211,12 @@ TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
     EXPECT_STREQ(CVL_GetLastError(), "ScreenCapture Excpt");
     ASSERT_EQ(CVL_FromClipboard(), 1);  // the engine's own copy is still there
     EXPECT_EQ(CVL_GetNewRGBAWidth(), 8);
+    // With the display gone a put goes to the in-process clipboard.
+    CVL_RGBA32ToClipboardRect(img.data(), 0, 0, 4, 3, 0);
+    EXPECT_FALSE(cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard));
+    ASSERT_EQ(CVL_FromClipboard(), 1);
+    EXPECT_EQ(CVL_GetNewRGBAWidth(), 4);
+    EXPECT_EQ(CVL_GetNewRGBAHeight(), 3);
 }
 
 TEST_F(DesktopPeers, ScreenCaptureReadsTheRootWindow) {
@@ -186,7 +224,7 @@ TEST_F(DesktopPeers, ScreenCaptureReadsTheRootWindow) {
     EXPECT_STREQ(CVL_GetLastError(), "ScreenCapture Excpt");
     EXPECT_EQ(CVL_ScreenCaptureInto(), 0);
     EXPECT_STREQ(CVL_GetLastError(), "ScreenCaptureInto Excpt");
-    if (!startXvfb()) GTEST_SKIP() << "Xvfb is not installed: the screen grab is not exercised";
+    CVL_REQUIRE_PEER(startXvfb(), "Xvfb is not installed or does not start: the screen grab is not exercised");
     ASSERT_EQ(CVL_ScreenCapture(), 1);
     EXPECT_EQ(CVL_GetNewRGBAWidth(), 64);
     EXPECT_EQ(CVL_GetNewRGBAHeight(), 48);
@@ -199,7 +237,7 @@ TEST_F(DesktopPeers, ScreenCaptureReadsTheRootWindow) {
 }
 
 TEST_F(DesktopPeers, AviPlaysWithItsFramesAndRate) {
-    if (!have("ffprobe") || !have("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    CVL_REQUIRE_PEER(have("ffprobe") && have("ffmpeg"), "ffmpeg is not installed: the AVI is not played");
     const std::string avi = path("a.avi");
     CVL_CreateAVI(avi.c_str(), 40);
     for (int k = 0; k < 4; ++k) CVL_WriteAVI_RGB24(frame(16, 12, k).data(), 16, 12);
@@ -229,7 +267,7 @@ TEST_F(DesktopPeers, AviPlaysWithItsFramesAndRate) {
 }
 
 TEST_F(DesktopPeers, GifReadsWithItsFramesAndDelays) {
-    if (!have("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+    CVL_REQUIRE_PEER(have("identify"), "ImageMagick is not installed: the GIF is not read back");
     const std::string gif = path("a.gif");
     EXPECT_EQ(CVL_CreateGIF(gif.c_str(), 40, nullptr), 4);
     for (int k = 0; k < 3; ++k) CVL_WriteGIF_RGB24(frame(16, 12, k).data(), 16, 12);
@@ -245,7 +283,7 @@ TEST_F(DesktopPeers, GifReadsWithItsFramesAndDelays) {
 }
 
 TEST_F(DesktopPeers, PdfHasOnePageEachWithGreyBorders) {
-    if (!have("pdfinfo") || !have("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+    CVL_REQUIRE_PEER(have("pdfinfo") && have("pdftoppm"), "poppler-utils is not installed: the PDF is not opened");
     Bytes red(96 * 48 * 4, 0), blue(48 * 96 * 4, 0);
     for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
     for (size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = 255, blue[i + 3] = 255;
@@ -362,10 +400,13 @@ protected:
     }
 };
 
+bool haveSaneTestBackend() {
+    return access("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", F_OK) == 0 ||
+           access("/usr/lib/sane/libsane-test.so.1", F_OK) == 0;
+}
+
 TEST_F(Scanner, AcquiresFromTheTestDevice) {
-    if (access("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", F_OK) != 0 &&
-        access("/usr/lib/sane/libsane-test.so.1", F_OK) != 0)
-        GTEST_SKIP() << "SANE's test backend is not installed";
+    CVL_REQUIRE_PEER(haveSaneTestBackend(), "SANE's test backend (libsane1) is not installed");
     configure("");
     const struct {
         const char* mode;
@@ -393,8 +434,9 @@ TEST_F(Scanner, AcquiresFromTheTestDevice) {
 }
 
 TEST_F(Scanner, NoScannerAndAFailingScanAreClear) {
+    CVL_REQUIRE_PEER(haveSaneTestBackend(), "SANE's test backend (libsane1) is not installed");
     configure("read-status-code \"SANE_STATUS_IO_ERROR\"\nmode Color\n");
-    if (CVL_IsTwain() != 1) GTEST_SKIP() << "SANE's test backend is not installed";
+    ASSERT_EQ(CVL_IsTwain(), 1);
     CVL_GetNewRGBAWidth();
     EXPECT_EQ(CVL_TwainAcquire(), 0);
     EXPECT_STREQ(CVL_GetLastError(), "TwainAcquire Excpt");
@@ -406,6 +448,64 @@ TEST_F(Scanner, NoScannerAndAFailingScanAreClear) {
     CVL_SetLastError("");
     EXPECT_EQ(CVL_TwainAcquire(), 0);
     EXPECT_STREQ(CVL_GetLastError(), "TwainAcquire Excpt");
+}
+
+// A scanner whose scans break off part of the way (a driver of the tests'
+// own, loaded by SANE like any other): a clear failure, NewRGBA as it was.
+TEST_F(Scanner, AScanThatFailsMidwayIsClear) {
+    configure("");
+    writeFile(confDir() + "/dll.conf", Bytes{'b', 'r', 'o', 'k', 'e', 'n', 's', 'c', 'a', 'n', '\n'});
+    const char* saved = std::getenv("LD_LIBRARY_PATH");
+    const std::string savedPath = saved ? saved : "";
+    setenv("LD_LIBRARY_PATH", CVL_TEST_SANE_BACKENDS, 1);
+    struct Restore {
+        bool had;
+        std::string path;
+        ~Restore() {
+            if (had) setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+            else unsetenv("LD_LIBRARY_PATH");
+            unsetenv("BROKENSCAN_LINES");
+            unsetenv("BROKENSCAN_STATUS");
+        }
+    } restore{saved != nullptr, savedPath};
+    ASSERT_EQ(CVL_IsTwain(), 1);
+    ASSERT_EQ(CVL_TwainSelectSource(), 1);
+    ASSERT_EQ(cvl::engine().exchange.desktop.scannerDevice, "brokenscan:0");
+    // Something in NewRGBA beforehand, to see that a failed scan leaves it.
+    Bytes mark(2 * 2 * 4, 77);
+    ASSERT_EQ(CVL_WriteToFileRGBA32(mark.data(), 2, 2, path("mark.png").c_str(), ".png", 96), 1);
+    ASSERT_EQ(CVL_ReadFromFile(path("mark.png").c_str()), 1);
+    const Bytes before = newRGBA();
+    const struct {
+        const char* name;
+        const char* lines;
+        const char* status;
+    } failures[] = {
+        {"input/output error after three lines", "3", "9"},
+        {"paper jam after one line", "1", "6"},
+        {"cancelled in the first line", "0", "2"},
+        {"jammed before the first line", "-1", "9"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        setenv("BROKENSCAN_LINES", f.lines, 1);
+        setenv("BROKENSCAN_STATUS", f.status, 1);
+        CVL_SetLastError("");
+        EXPECT_EQ(CVL_TwainAcquire(), 0);
+        EXPECT_STREQ(CVL_GetLastError(), "TwainAcquire Excpt");
+        EXPECT_EQ(CVL_GetNewRGBAWidth(), 2);
+        EXPECT_EQ(newRGBA(), before);
+    }
+    // A scan that simply ends early (as a hand scanner's does) gives the lines it has.
+    setenv("BROKENSCAN_LINES", "3", 1);
+    setenv("BROKENSCAN_STATUS", "5", 1);
+    ASSERT_EQ(CVL_TwainAcquire(), 1) << CVL_GetLastError();
+    EXPECT_EQ(CVL_GetNewRGBAWidth(), 4);
+    EXPECT_EQ(CVL_GetNewRGBAHeight(), 3);
+    const Bytes s = newRGBA();
+    EXPECT_EQ(s[0], 200);
+    EXPECT_EQ(s[4 * 4 * 2 + 4 * 3 + 2], 200 + (2 * 12 + 3 * 3 + 2) % 50);  // the last pixel's blue
+    EXPECT_EQ(s[3], 255);
 }
 
 }  // namespace
