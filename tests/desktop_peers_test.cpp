@@ -220,10 +220,22 @@ TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
 }
 
 TEST_F(DesktopPeers, ScreenCaptureReadsTheRootWindow) {
-    EXPECT_EQ(CVL_ScreenCapture(), 0);  // no display
-    EXPECT_STREQ(CVL_GetLastError(), "ScreenCapture Excpt");
-    EXPECT_EQ(CVL_ScreenCaptureInto(), 0);
-    EXPECT_STREQ(CVL_GetLastError(), "ScreenCaptureInto Excpt");
+    // No display, and a display that is named but not there: a clear failure at once,
+    // and the clipboard is the in-process one.
+    for (const char* display : {"", ":65000"}) {
+        SCOPED_TRACE(display);
+        setenv("DISPLAY", display, 1);
+        CVL_SetLastError("");
+        EXPECT_EQ(CVL_ScreenCapture(), 0);
+        EXPECT_STREQ(CVL_GetLastError(), "ScreenCapture Excpt");
+        EXPECT_EQ(CVL_ScreenCaptureInto(), 0);
+        EXPECT_STREQ(CVL_GetLastError(), "ScreenCaptureInto Excpt");
+        Bytes img(3 * 2 * 4, 90);
+        CVL_RGBA32ToClipboardRect(img.data(), 0, 0, 3, 2, 0);
+        ASSERT_EQ(CVL_FromClipboard(), 1);
+        EXPECT_EQ(CVL_GetNewRGBAWidth(), 3);
+    }
+    unsetenv("DISPLAY");
     CVL_REQUIRE_PEER(startXvfb(), "Xvfb is not installed or does not start: the screen grab is not exercised");
     ASSERT_EQ(CVL_ScreenCapture(), 1);
     EXPECT_EQ(CVL_GetNewRGBAWidth(), 64);
@@ -244,6 +256,15 @@ TEST_F(DesktopPeers, AviPlaysWithItsFramesAndRate) {
     // The wrong size is not written, and says so.
     CVL_WriteAVI_RGB24(frame(8, 8, 0).data(), 8, 8);
     EXPECT_STREQ(CVL_GetLastError(), "WriteAVI_RGB24 Excpt");
+    // So is a bitmap file of the wrong size, or one that cannot be read.
+    ASSERT_EQ(CVL_WriteToFileRGB24(frame(8, 8, 0).data(), 8, 8, path("small.bmp").c_str(), ".bmp", 96), 1);
+    writeFile(path("broken.bmp"), {'B', 'M', 1, 2, 3});
+    for (const char* name : {"small.bmp", "broken.bmp", "none.bmp"}) {
+        SCOPED_TRACE(name);
+        CVL_SetLastError("");
+        CVL_WriteAVI(path(name).c_str());
+        EXPECT_STREQ(CVL_GetLastError(), "WriteAVI Excpt");
+    }
     // A bitmap file is a frame too, when it has the stream's size.
     const Bytes f4 = frame(16, 12, 4);
     ASSERT_EQ(CVL_WriteToFileRGB24(f4.data(), 16, 12, path("f.bmp").c_str(), ".bmp", 96), 1);
