@@ -2,6 +2,7 @@
 // screen under Xvfb, AVI in ffprobe/ffmpeg, GIF in ImageMagick, PDF in
 // poppler, the scanner through SANE's test backend, and full disks.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -422,8 +423,15 @@ protected:
 };
 
 bool haveSaneTestBackend() {
-    return access("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", F_OK) == 0 ||
-           access("/usr/lib/sane/libsane-test.so.1", F_OK) == 0;
+    for (const char* lib : {"/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", "/usr/lib/sane/libsane-test.so.1"}) {
+        if (access(lib, F_OK) != 0) continue;
+        // The test backend's reader thread, cancelled as every scan ends, can
+        // leave its buffer behind; kept loaded, the leak checker sees whose
+        // block it is (and is told it is not the engine's, in support.cpp).
+        if (void* h = dlopen(lib, RTLD_NOW | RTLD_NODELETE)) dlclose(h);
+        return true;
+    }
+    return false;
 }
 
 TEST_F(Scanner, AcquiresFromTheTestDevice) {
