@@ -827,34 +827,34 @@ int32_t CVL_SaveImageBrush(const char *path);
 
 /**
  * @defgroup tablet Tablet input
- * @brief Pen packets, positions and pressure. Not built yet: every export of this group.
+ * @brief Pen packets, positions and pressure.
  *
  * Workflow: CVL_InitTablet for the window; CVL_SetTabletOrigin after it and
  * whenever the window moves; CVL_ResetTabletPressure at a stroke's start;
  * CVL_ReadTabletPackets, then the per-packet reads; CVL_CloseTablet.
  * @{
  */
-/** Not built yet. Opens a tablet context for window; nonzero when open, 0 otherwise. */
+/** Opens a tablet context for window; nonzero when open, 0 otherwise. */
 int32_t CVL_InitTablet(void *window);
-/** Not built yet. Takes the window's client origin as the origin of packet positions. */
+/** Takes the window's client origin as the origin of packet positions. */
 void CVL_SetTabletOrigin(void);
-/** Not built yet. Closes the tablet context. */
+/** Closes the tablet context. */
 void CVL_CloseTablet(void);
-/** Not built yet. Empties the packet queue and restarts the pressure ramp. */
+/** Empties the packet queue and restarts the pressure ramp. */
 void CVL_ResetTabletPressure(void);
-/** Not built yet. Reads the queued packets; returns their number, 0..256. */
+/** Reads the queued packets; returns their number, 0..256. */
 int32_t CVL_ReadTabletPackets(void);
-/** Not built yet. Pressure of packet index, 1..100. */
+/** Pressure of packet index, 1..100. */
 int32_t CVL_ReadTabletPressure(int32_t index);
-/** Not built yet. The packet's raw pressure scaled to 0..100; 0 without a context. */
+/** The packet's raw pressure scaled to 0..100; 0 without a context. */
 int32_t CVL_ReadRawTabletPressure(int32_t index);
-/** Not built yet. 1 when the packet comes from the pen's eraser end, else 0. */
+/** 1 when the packet comes from the pen's eraser end, else 0. */
 int32_t CVL_IsPacketInvert(int32_t index);
-/** Not built yet. The packet's status field; 0 for an invalid index. */
+/** The packet's status field; 0 for an invalid index. */
 int32_t CVL_PacketStatus(int32_t index);
-/** Not built yet. Packet x relative to the origin; 0 for an invalid index. */
+/** Packet x relative to the origin; 0 for an invalid index. */
 int32_t CVL_ReadTabletX(int32_t index);
-/** Not built yet. Packet y relative to the origin; 0 for an invalid index. */
+/** Packet y relative to the origin; 0 for an invalid index. */
 int32_t CVL_ReadTabletY(int32_t index);
 /** @} */
 
@@ -1393,89 +1393,89 @@ int32_t CVL_MakeWebPic(const char *srcPath, const char *dstPath, int32_t maxWidt
 
 /**
  * @defgroup clipboard Clipboard
- * @brief Not built yet: every export of this group.
+ * @brief Images to and from the clipboard as device-independent bitmaps, the pastes and their one-entry cache.
  * @{
  */
-/** Not built yet. The current layer to the clipboard; applyMask flag scales alpha by the mask. */
+/** The current layer to the clipboard; applyMask flag scales alpha by the mask. */
 void CVL_ToClipboard(int32_t applyMask);
-/** Not built yet. The rectangle x0, y0 to x1, y1 of the current layer to the clipboard. */
+/** The rectangle x0, y0 to x1, y1 of the current layer to the clipboard. */
 void CVL_ToClipboardRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-/** Not built yet. A packed RGBA32 host image (width x height) placed at (x, y) to the clipboard; applyMask flag. */
+/** A packed RGBA32 host image (width x height) placed at (x, y) to the clipboard; applyMask flag. */
 void CVL_RGBA32ToClipboardRect(uint8_t *pixels, int32_t x, int32_t y, int32_t width, int32_t height, int32_t applyMask);
-/** Not built yet. The clipboard image into the incoming-image buffer; 1 if filled, else 0. */
+/** The clipboard image into the incoming-image buffer; 1 if filled, else 0. */
 int32_t CVL_FromClipboard(void);
-/** Not built yet. Pastes the clipboard into the current layer at (x, y) (centred on it with the centre flag); 1 if pasted. */
+/** Pastes the clipboard into the current layer at (x, y) (centred on it with the centre flag); 1 if pasted. */
 int32_t CVL_FromClipboardInto(int32_t x, int32_t y, int32_t centre);
-/** Not built yet. Pastes scaled to size and turned by angle degrees, with smooth, blend-mode code, paint-layer and mask flags. */
+/** Pastes scaled to size and turned by angle degrees, with smooth, blend-mode code, paint-layer and mask flags. */
 int32_t CVL_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centre, int32_t smooth, int32_t blendMode, int32_t paintLayer, int32_t applyMask);
-/** Not built yet. Releases the paste cache of CVL_FromClipboardIntoEX2. */
+/** Releases the paste cache of CVL_FromClipboardIntoEX2. */
 void CVL_ClearClipEX2Cache(void);
-/** Not built yet. Pastes stretched to width x height at (x, y). */
+/** Pastes stretched to width x height at (x, y). */
 int32_t CVL_FromClipboardWarpSize(int32_t x, int32_t y, int32_t width, int32_t height, int32_t smooth, int32_t blendMode, int32_t paintLayer, int32_t applyMask);
-/** Not built yet. Flips the clipboard image: direction 1 horizontally, other values vertically. */
+/** Flips the clipboard image: direction 1 horizontally, other values vertically. */
 void CVL_ClipboardFlip(int32_t direction);
-/** Not built yet. Writes the clipboard image to a file (format by ext). */
+/** Writes the clipboard image to a file (format by ext). */
 int32_t CVL_FromClipboardToFile(const char *path, const char *ext, int32_t dpi);
-/** Not built yet. Puts an image file on the clipboard; 0 if the file gave no image. */
+/** Puts an image file on the clipboard; 0 if the file gave no image. */
 int32_t CVL_ToClipboardFromFile(const char *path);
-/** Not built yet. The clipboard image becomes the image brush at size pixels. */
+/** The clipboard image becomes the image brush at size pixels. */
 void CVL_FromClipboardToImageBrush(int32_t size);
-/** Not built yet. Writes the clipboard image as an image-brush PNG of size pixels. */
+/** Writes the clipboard image as an image-brush PNG of size pixels. */
 void CVL_FromClipboardToImageBrushFile(const char *path, int32_t size);
-/** Not built yet. Writes the clipboard image as a brush-shape PNG of size pixels turned by angle. */
+/** Writes the clipboard image as a brush-shape PNG of size pixels turned by angle. */
 void CVL_FromClipboardToShapeFile(const char *path, int32_t size, int32_t angle);
 /** @} */
 
 /**
  * @defgroup capture Screen capture and scanner
- * @brief Not built yet: every export of this group.
+ * @brief The screen and the scanner into the incoming image.
  * @{
  */
-/** Not built yet. The whole screen into the incoming-image buffer; 1 if filled. */
+/** The whole screen into the incoming-image buffer; 1 if filled. */
 int32_t CVL_ScreenCapture(void);
-/** Not built yet. The whole screen pasted into the current layer at (0, 0); 1 if pasted. */
+/** The whole screen pasted into the current layer at (0, 0); 1 if pasted. */
 int32_t CVL_ScreenCaptureInto(void);
-/** Not built yet. 1 when a scanner interface is available, else 0. */
+/** 1 when a scanner interface is available, else 0. */
 int32_t CVL_IsTwain(void);
-/** Not built yet. Lets the user choose the scanner; 1 on success. */
+/** Lets the user choose the scanner; 1 on success. */
 int32_t CVL_TwainSelectSource(void);
-/** Not built yet. Scans one image into the incoming-image buffer; 1 if filled. */
+/** Scans one image into the incoming-image buffer; 1 if filled. */
 int32_t CVL_TwainAcquire(void);
 /** @} */
 
 /**
  * @defgroup animation AVI and animated GIF export
- * @brief Not built yet: every export of this group.
+ * @brief Frames of the canvas size written to an AVI file or an animated GIF.
  * @{
  */
-/** Not built yet. Opens an AVI file for frames of the canvas size, each shown duration milliseconds. */
+/** Opens an AVI file for frames of the canvas size, each shown duration milliseconds. */
 int32_t CVL_CreateAVI(const char *path, int32_t duration);
-/** Not built yet. Adds a bitmap file as a frame. */
+/** Adds a bitmap file as a frame. */
 void CVL_WriteAVI(const char *path);
-/** Not built yet. Adds a packed RGB24 frame of the AVI's size. */
+/** Adds a packed RGB24 frame of the AVI's size. */
 void CVL_WriteAVI_RGB24(const uint8_t *pixels, int32_t width, int32_t height);
-/** Not built yet. Closes the AVI file. */
+/** Closes the AVI file. */
 int32_t CVL_CloseAVI(void);
-/** Not built yet. Opens an animated GIF of the canvas size; delay in milliseconds per frame; palette of 1024 bytes or NULL. Returns the delay in hundredths of a second. */
+/** Opens an animated GIF of the canvas size; delay in milliseconds per frame; palette of 1024 bytes or NULL. Returns the delay in hundredths of a second. */
 int32_t CVL_CreateGIF(const char *path, int32_t delay, const uint8_t *palette);
-/** Not built yet. Adds a packed RGB24 frame of the GIF's size. */
+/** Adds a packed RGB24 frame of the GIF's size. */
 void CVL_WriteGIF_RGB24(const uint8_t *pixels, int32_t width, int32_t height);
-/** Not built yet. Closes the GIF file. */
+/** Closes the GIF file. */
 int32_t CVL_CloseGIF(void);
 /** @} */
 
 /**
  * @defgroup pdf PDF documents
- * @brief Not built yet: every export of this group.
+ * @brief Image files gathered into a PDF, one page each, on a grey border.
  * @{
  */
-/** Not built yet. Starts a new PDF document list. */
+/** Starts a new PDF document list. */
 int32_t CVL_I2PDF_Reset(void);
-/** Not built yet. Adds an image file as a page. */
+/** Adds an image file as a page. */
 int32_t CVL_I2PDF_AddImage(const char *path);
-/** Not built yet. Writes the PDF to path. */
+/** Writes the PDF to path. */
 int32_t CVL_I2PDF_MakePDF(const char *path);
-/** Not built yet. Writes the PDF to path as a slide show. */
+/** Writes the PDF to path as a slide show. */
 int32_t CVL_I2PDF_MakePDFSlideshow(const char *path);
 /** @} */
 
