@@ -16,6 +16,7 @@
 
 #include "file_support.h"
 #include "platform/desktop.h"
+#include "platform/x11_connection.h"
 
 using namespace cvltest;
 
@@ -218,6 +219,33 @@ TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
     ASSERT_EQ(CVL_FromClipboard(), 1);
     EXPECT_EQ(CVL_GetNewRGBAWidth(), 4);
     EXPECT_EQ(CVL_GetNewRGBAHeight(), 3);
+}
+
+// Another program takes the clipboard and never answers a request: the read
+// gives up after its answer time, as a clipboard without an image, and a put
+// takes the selection back.
+TEST_F(DesktopPeers, AnOwnerThatNeverAnswersDoesNotHoldTheEngine) {
+    CVL_REQUIRE_PEER(startXvfb(), "Xvfb is not installed or does not start: the X clipboard is not exercised");
+    cvl::platform::XConnection x;
+    ASSERT_TRUE(x.ok());
+    xcb_connection_t* c = x.get();
+    const xcb_window_t win = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, x.screen()->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t clipboard = x.atom("CLIPBOARD");
+    xcb_set_selection_owner(c, win, clipboard, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->owner, win);
+    std::free(r);
+    CVL_SetLastError("");
+    EXPECT_EQ(CVL_FromClipboard(), 0);
+    EXPECT_STREQ(CVL_GetLastError(), "");  // no image is not an error
+    Bytes img(2 * 2 * 4, 33);
+    CVL_RGBA32ToClipboardRect(img.data(), 0, 0, 2, 2, 0);
+    EXPECT_TRUE(cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard));
+    ASSERT_EQ(CVL_FromClipboard(), 1);
+    EXPECT_EQ(CVL_GetNewRGBAWidth(), 2);
 }
 
 TEST_F(DesktopPeers, ScreenCaptureReadsTheRootWindow) {
