@@ -39,13 +39,14 @@ public:
         return true;
     }
 
-    bool get(std::vector<uint8_t>& dib) {
+    bool get(std::vector<uint8_t>& dib, bool* unreadable) {
+        if (unreadable) *unreadable = false;
         XConnection x;
         if (!x.ok()) return copyLocal(dib);
         // While this process owns the selection its own copy is the answer;
         // the server says who owns it now, whatever the helper has seen yet.
         if (serving_.load() && selectionOwner(x) == window_.load()) return copyLocal(dib);
-        return readSelection(x, dib);
+        return readSelection(x, dib, unreadable);
     }
 
     bool serving() const { return serving_.load(); }
@@ -203,7 +204,7 @@ private:
 
     // Asks the selection's owner for image/bmp and reads the answer, in
     // increments when the owner sends it so.
-    bool readSelection(XConnection& x, std::vector<uint8_t>& dib) {
+    bool readSelection(XConnection& x, std::vector<uint8_t>& dib, bool* unreadable) {
         xcb_connection_t* c = x.get();
         const xcb_atom_t clipboard = x.atom("CLIPBOARD"), bmp = x.atom(kBmpTarget);
         const xcb_atom_t prop = x.atom("CORVLIB_CLIP"), incr = x.atom("INCR");
@@ -251,10 +252,13 @@ private:
             }
         }
         // image/bmp carries a BMP file; a bare DIB is taken as it is.
-        if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        if (bytes.empty()) return false;
+        if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
             dib = tk::dibOfBmpFile(bytes.data(), bytes.size());
-        else
+            if (dib.empty() && unreadable) *unreadable = true;  // a file form that does not hold together
+        } else {
             dib = std::move(bytes);
+        }
         return !dib.empty();
     }
 
@@ -287,7 +291,9 @@ void ClipboardDeleter::operator()(Clipboard* c) const { delete c; }
 
 ClipboardHandle openClipboard() { return ClipboardHandle(new Clipboard); }
 bool clipboardPut(Clipboard& clip, std::vector<uint8_t> dib) { return clip.put(std::move(dib)); }
-bool clipboardGet(Clipboard& clip, std::vector<uint8_t>& dib) { return clip.get(dib); }
+bool clipboardGet(Clipboard& clip, std::vector<uint8_t>& dib, bool* unreadable) {
+    return clip.get(dib, unreadable);
+}
 bool clipboardServing(const Clipboard& clip) { return clip.serving(); }
 
 }  // namespace cvl::platform

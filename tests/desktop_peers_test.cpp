@@ -2,6 +2,7 @@
 // screen under Xvfb, AVI in ffprobe/ffmpeg, GIF in ImageMagick, PDF in
 // poppler, the scanner through SANE's test backend, and full disks.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 
 #include "file_support.h"
 #include "platform/desktop.h"
+#include "platform/x11_connection.h"
 
 using namespace cvltest;
 
@@ -86,13 +88,19 @@ protected:
                 _exit(127);
             }
             close(fds[1]);
-            // The server writes its number when it is ready, or exits when the number is taken.
-            char number[32] = {};
-            ssize_t got;
-            do got = read(fds[0], number, sizeof number - 1);
-            while (got < 0 && errno == EINTR);
+            // The server writes its number and a newline (in two writes) when it
+            // is ready, or exits when the number is taken. The pipe stays open
+            // until the newline, or the server would fail writing it.
+            std::string number;
+            for (;;) {
+                char c;
+                const ssize_t got = read(fds[0], &c, 1);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0 || c == '\n') break;
+                number += c;
+            }
             close(fds[0]);
-            if (got > 0) {
+            if (!number.empty()) {
                 display_ = n;
                 setenv("DISPLAY", (":" + std::to_string(n)).c_str(), 1);
                 return true;
@@ -122,9 +130,11 @@ protected:
 };
 
 TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
-    if (!startXvfb()) GTEST_SKIP() << "Xvfb is not installed: the X clipboard is not exercised";
-    if (!have("xclip")) GTEST_SKIP() << "xclip is not installed";
-    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) GTEST_SKIP() << "no Pillow";
+    CVL_REQUIRE_PEER(startXvfb(), "Xvfb is not installed or does not start: the X clipboard is not exercised");
+    CVL_REQUIRE_PEER(have("xclip"), "xclip is not installed: the X clipboard is not exercised");
+    CVL_REQUIRE_PEER(have("identify"), "ImageMagick is not installed: the served bitmap is not read back");
+    CVL_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0,
+                     "Pillow (python3-pil) is not installed: no bitmap of another program to paste");
     // The engine's image, read by xclip while the engine serves the selection.
     Bytes img(8 * 6 * 4);
     for (size_t i = 0; i < img.size(); i += 4) img[i] = uint8_t(i), img[i + 1] = 50, img[i + 2] = 200, img[i + 3] = 255;
@@ -172,6 +182,30 @@ TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
     EXPECT_EQ(got[3], 255);  // no alpha on the way in: opaque
     EXPECT_EQ(got[19 * 4], 250);
 
+    // Another program's bitmaps that cannot be read: a clear failure, NewRGBA as it was.
+    const Bytes good = readFile(in);
+    Bytes forged = good;
+    forged[18] = 0xFF, forged[19] = 0xFF;  // width 65535: the rows are missing
+    Bytes header = good;
+    header[14] = 0xF0, header[15] = 0xFF;  // a header larger than the data
+    const Bytes truncated(good.begin(), good.end() - 7);
+    const Bytes stub(good.begin(), good.begin() + 20);
+    const Bytes* bads[] = {&forged, &header, &truncated, &stub};
+    for (const Bytes* bad : bads) {
+        // The engine takes the selection, then xclip takes it back with the bad bitmap.
+        CVL_RGBA32ToClipboardRect(sent.data(), 0, 0, 8, 6, 0);
+        ASSERT_TRUE(cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard));
+        writeFile(path("bad.bmp"), *bad);
+        ASSERT_EQ(std::system(("xclip -selection clipboard -t image/bmp -i '" + path("bad.bmp") + "'").c_str()), 0);
+        for (int i = 0; i < 200 && cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard); ++i)
+            usleep(10000);
+        ASSERT_FALSE(cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard));
+        CVL_SetLastError("");
+        EXPECT_EQ(CVL_FromClipboard(), 0);
+        EXPECT_STREQ(CVL_GetLastError(), "FromClipBoard Excpt");
+        EXPECT_EQ(newRGBA(), got);
+    }
+
     // The engine owns it again; then the display goes away under it.
     CVL_RGBA32ToClipboardRect(sent.data(), 0, 0, 8, 6, 0);
     killXvfb();
@@ -179,14 +213,59 @@ TEST_F(DesktopPeers, ClipboardRoundTripsThroughXclipUnderXvfb) {
     EXPECT_STREQ(CVL_GetLastError(), "ScreenCapture Excpt");
     ASSERT_EQ(CVL_FromClipboard(), 1);  // the engine's own copy is still there
     EXPECT_EQ(CVL_GetNewRGBAWidth(), 8);
+    // With the display gone a put goes to the in-process clipboard.
+    CVL_RGBA32ToClipboardRect(img.data(), 0, 0, 4, 3, 0);
+    EXPECT_FALSE(cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard));
+    ASSERT_EQ(CVL_FromClipboard(), 1);
+    EXPECT_EQ(CVL_GetNewRGBAWidth(), 4);
+    EXPECT_EQ(CVL_GetNewRGBAHeight(), 3);
+}
+
+// Another program takes the clipboard and never answers a request: the read
+// gives up after its answer time, as a clipboard without an image, and a put
+// takes the selection back.
+TEST_F(DesktopPeers, AnOwnerThatNeverAnswersDoesNotHoldTheEngine) {
+    CVL_REQUIRE_PEER(startXvfb(), "Xvfb is not installed or does not start: the X clipboard is not exercised");
+    cvl::platform::XConnection x;
+    ASSERT_TRUE(x.ok());
+    xcb_connection_t* c = x.get();
+    const xcb_window_t win = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, x.screen()->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t clipboard = x.atom("CLIPBOARD");
+    xcb_set_selection_owner(c, win, clipboard, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->owner, win);
+    std::free(r);
+    CVL_SetLastError("");
+    EXPECT_EQ(CVL_FromClipboard(), 0);
+    EXPECT_STREQ(CVL_GetLastError(), "");  // no image is not an error
+    Bytes img(2 * 2 * 4, 33);
+    CVL_RGBA32ToClipboardRect(img.data(), 0, 0, 2, 2, 0);
+    EXPECT_TRUE(cvl::platform::clipboardServing(*cvl::engine().exchange.desktop.clipboard));
+    ASSERT_EQ(CVL_FromClipboard(), 1);
+    EXPECT_EQ(CVL_GetNewRGBAWidth(), 2);
 }
 
 TEST_F(DesktopPeers, ScreenCaptureReadsTheRootWindow) {
-    EXPECT_EQ(CVL_ScreenCapture(), 0);  // no display
-    EXPECT_STREQ(CVL_GetLastError(), "ScreenCapture Excpt");
-    EXPECT_EQ(CVL_ScreenCaptureInto(), 0);
-    EXPECT_STREQ(CVL_GetLastError(), "ScreenCaptureInto Excpt");
-    if (!startXvfb()) GTEST_SKIP() << "Xvfb is not installed: the screen grab is not exercised";
+    // No display, and a display that is named but not there: a clear failure at once,
+    // and the clipboard is the in-process one.
+    for (const char* display : {"", ":65000"}) {
+        SCOPED_TRACE(display);
+        setenv("DISPLAY", display, 1);
+        CVL_SetLastError("");
+        EXPECT_EQ(CVL_ScreenCapture(), 0);
+        EXPECT_STREQ(CVL_GetLastError(), "ScreenCapture Excpt");
+        EXPECT_EQ(CVL_ScreenCaptureInto(), 0);
+        EXPECT_STREQ(CVL_GetLastError(), "ScreenCaptureInto Excpt");
+        Bytes img(3 * 2 * 4, 90);
+        CVL_RGBA32ToClipboardRect(img.data(), 0, 0, 3, 2, 0);
+        ASSERT_EQ(CVL_FromClipboard(), 1);
+        EXPECT_EQ(CVL_GetNewRGBAWidth(), 3);
+    }
+    unsetenv("DISPLAY");
+    CVL_REQUIRE_PEER(startXvfb(), "Xvfb is not installed or does not start: the screen grab is not exercised");
     ASSERT_EQ(CVL_ScreenCapture(), 1);
     EXPECT_EQ(CVL_GetNewRGBAWidth(), 64);
     EXPECT_EQ(CVL_GetNewRGBAHeight(), 48);
@@ -199,13 +278,22 @@ TEST_F(DesktopPeers, ScreenCaptureReadsTheRootWindow) {
 }
 
 TEST_F(DesktopPeers, AviPlaysWithItsFramesAndRate) {
-    if (!have("ffprobe") || !have("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    CVL_REQUIRE_PEER(have("ffprobe") && have("ffmpeg"), "ffmpeg is not installed: the AVI is not played");
     const std::string avi = path("a.avi");
     CVL_CreateAVI(avi.c_str(), 40);
     for (int k = 0; k < 4; ++k) CVL_WriteAVI_RGB24(frame(16, 12, k).data(), 16, 12);
     // The wrong size is not written, and says so.
     CVL_WriteAVI_RGB24(frame(8, 8, 0).data(), 8, 8);
     EXPECT_STREQ(CVL_GetLastError(), "WriteAVI_RGB24 Excpt");
+    // So is a bitmap file of the wrong size, or one that cannot be read.
+    ASSERT_EQ(CVL_WriteToFileRGB24(frame(8, 8, 0).data(), 8, 8, path("small.bmp").c_str(), ".bmp", 96), 1);
+    writeFile(path("broken.bmp"), {'B', 'M', 1, 2, 3});
+    for (const char* name : {"small.bmp", "broken.bmp", "none.bmp"}) {
+        SCOPED_TRACE(name);
+        CVL_SetLastError("");
+        CVL_WriteAVI(path(name).c_str());
+        EXPECT_STREQ(CVL_GetLastError(), "WriteAVI Excpt");
+    }
     // A bitmap file is a frame too, when it has the stream's size.
     const Bytes f4 = frame(16, 12, 4);
     ASSERT_EQ(CVL_WriteToFileRGB24(f4.data(), 16, 12, path("f.bmp").c_str(), ".bmp", 96), 1);
@@ -229,7 +317,7 @@ TEST_F(DesktopPeers, AviPlaysWithItsFramesAndRate) {
 }
 
 TEST_F(DesktopPeers, GifReadsWithItsFramesAndDelays) {
-    if (!have("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+    CVL_REQUIRE_PEER(have("identify"), "ImageMagick is not installed: the GIF is not read back");
     const std::string gif = path("a.gif");
     EXPECT_EQ(CVL_CreateGIF(gif.c_str(), 40, nullptr), 4);
     for (int k = 0; k < 3; ++k) CVL_WriteGIF_RGB24(frame(16, 12, k).data(), 16, 12);
@@ -245,7 +333,7 @@ TEST_F(DesktopPeers, GifReadsWithItsFramesAndDelays) {
 }
 
 TEST_F(DesktopPeers, PdfHasOnePageEachWithGreyBorders) {
-    if (!have("pdfinfo") || !have("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+    CVL_REQUIRE_PEER(have("pdfinfo") && have("pdftoppm"), "poppler-utils is not installed: the PDF is not opened");
     Bytes red(96 * 48 * 4, 0), blue(48 * 96 * 4, 0);
     for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
     for (size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = 255, blue[i + 3] = 255;
@@ -362,10 +450,20 @@ protected:
     }
 };
 
+bool haveSaneTestBackend() {
+    for (const char* lib : {"/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", "/usr/lib/sane/libsane-test.so.1"}) {
+        if (access(lib, F_OK) != 0) continue;
+        // The test backend's reader thread, cancelled as every scan ends, can
+        // leave its buffer behind; kept loaded, the leak checker sees whose
+        // block it is (and is told it is not the engine's, in support.cpp).
+        if (void* h = dlopen(lib, RTLD_NOW | RTLD_NODELETE)) dlclose(h);
+        return true;
+    }
+    return false;
+}
+
 TEST_F(Scanner, AcquiresFromTheTestDevice) {
-    if (access("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", F_OK) != 0 &&
-        access("/usr/lib/sane/libsane-test.so.1", F_OK) != 0)
-        GTEST_SKIP() << "SANE's test backend is not installed";
+    CVL_REQUIRE_PEER(haveSaneTestBackend(), "SANE's test backend (libsane1) is not installed");
     configure("");
     const struct {
         const char* mode;
@@ -393,8 +491,9 @@ TEST_F(Scanner, AcquiresFromTheTestDevice) {
 }
 
 TEST_F(Scanner, NoScannerAndAFailingScanAreClear) {
+    CVL_REQUIRE_PEER(haveSaneTestBackend(), "SANE's test backend (libsane1) is not installed");
     configure("read-status-code \"SANE_STATUS_IO_ERROR\"\nmode Color\n");
-    if (CVL_IsTwain() != 1) GTEST_SKIP() << "SANE's test backend is not installed";
+    ASSERT_EQ(CVL_IsTwain(), 1);
     CVL_GetNewRGBAWidth();
     EXPECT_EQ(CVL_TwainAcquire(), 0);
     EXPECT_STREQ(CVL_GetLastError(), "TwainAcquire Excpt");
@@ -406,6 +505,64 @@ TEST_F(Scanner, NoScannerAndAFailingScanAreClear) {
     CVL_SetLastError("");
     EXPECT_EQ(CVL_TwainAcquire(), 0);
     EXPECT_STREQ(CVL_GetLastError(), "TwainAcquire Excpt");
+}
+
+// A scanner whose scans break off part of the way (a driver of the tests'
+// own, loaded by SANE like any other): a clear failure, NewRGBA as it was.
+TEST_F(Scanner, AScanThatFailsMidwayIsClear) {
+    configure("");
+    writeFile(confDir() + "/dll.conf", Bytes{'b', 'r', 'o', 'k', 'e', 'n', 's', 'c', 'a', 'n', '\n'});
+    const char* saved = std::getenv("LD_LIBRARY_PATH");
+    const std::string savedPath = saved ? saved : "";
+    setenv("LD_LIBRARY_PATH", CVL_TEST_SANE_BACKENDS, 1);
+    struct Restore {
+        bool had;
+        std::string path;
+        ~Restore() {
+            if (had) setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+            else unsetenv("LD_LIBRARY_PATH");
+            unsetenv("BROKENSCAN_LINES");
+            unsetenv("BROKENSCAN_STATUS");
+        }
+    } restore{saved != nullptr, savedPath};
+    ASSERT_EQ(CVL_IsTwain(), 1);
+    ASSERT_EQ(CVL_TwainSelectSource(), 1);
+    ASSERT_EQ(cvl::engine().exchange.desktop.scannerDevice, "brokenscan:0");
+    // Something in NewRGBA beforehand, to see that a failed scan leaves it.
+    Bytes mark(2 * 2 * 4, 77);
+    ASSERT_EQ(CVL_WriteToFileRGBA32(mark.data(), 2, 2, path("mark.png").c_str(), ".png", 96), 1);
+    ASSERT_EQ(CVL_ReadFromFile(path("mark.png").c_str()), 1);
+    const Bytes before = newRGBA();
+    const struct {
+        const char* name;
+        const char* lines;
+        const char* status;
+    } failures[] = {
+        {"input/output error after three lines", "3", "9"},
+        {"paper jam after one line", "1", "6"},
+        {"cancelled in the first line", "0", "2"},
+        {"jammed before the first line", "-1", "9"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        setenv("BROKENSCAN_LINES", f.lines, 1);
+        setenv("BROKENSCAN_STATUS", f.status, 1);
+        CVL_SetLastError("");
+        EXPECT_EQ(CVL_TwainAcquire(), 0);
+        EXPECT_STREQ(CVL_GetLastError(), "TwainAcquire Excpt");
+        EXPECT_EQ(CVL_GetNewRGBAWidth(), 2);
+        EXPECT_EQ(newRGBA(), before);
+    }
+    // A scan that simply ends early (as a hand scanner's does) gives the lines it has.
+    setenv("BROKENSCAN_LINES", "3", 1);
+    setenv("BROKENSCAN_STATUS", "5", 1);
+    ASSERT_EQ(CVL_TwainAcquire(), 1) << CVL_GetLastError();
+    EXPECT_EQ(CVL_GetNewRGBAWidth(), 4);
+    EXPECT_EQ(CVL_GetNewRGBAHeight(), 3);
+    const Bytes s = newRGBA();
+    EXPECT_EQ(s[0], 200);
+    EXPECT_EQ(s[4 * 4 * 2 + 4 * 3 + 2], 200 + (2 * 12 + 3 * 3 + 2) % 50);  // the last pixel's blue
+    EXPECT_EQ(s[3], 255);
 }
 
 }  // namespace

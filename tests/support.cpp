@@ -84,3 +84,10 @@ void Canvas::addLayer(int s, const char* mode, int opacity) {
 }
 
 }  // namespace cvltest
+
+// Blocks that libraries outside the engine leave behind, which the leak
+// checker is not to report: the reader thread of SANE's test scanner, which
+// is cancelled (with its buffer) when a scan ends.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libsane-test.so\n";
+}

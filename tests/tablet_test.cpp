@@ -5,6 +5,9 @@
 #include <libevdev/libevdev.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/desktop.h"
 #include "platform/platform.h"
 #include "support.h"
@@ -126,19 +129,47 @@ TEST_F(Tablet, KernelTabletThroughUinput) {
         close(ufd);
         GTEST_SKIP() << "uinput refused to make a device";
     }
-    usleep(200000);  // the device node appears asynchronously
-    ASSERT_NE(CVL_InitTablet(nullptr), 0);
+    // The device node appears (and gets its permissions) a moment later.
+    bool opened = false;
+    for (int i = 0; i < 200 && !(opened = CVL_InitTablet(nullptr) != 0); ++i) usleep(10000);
+    if (!opened) {
+        const char* node = libevdev_uinput_get_devnode(ui);
+        const std::string where = node ? node : "no device node";
+        libevdev_uinput_destroy(ui);
+        libevdev_free(dev);
+        close(ufd);
+        GTEST_SKIP() << "the virtual pen's event device cannot be opened here (" << where
+                     << "): the kernel tablet path is not exercised";
+    }
     CVL_ResetTabletPressure();
-    libevdev_uinput_write_event(ui, EV_KEY, BTN_TOOL_RUBBER, 1);
-    libevdev_uinput_write_event(ui, EV_ABS, ABS_PRESSURE, 2047);
-    libevdev_uinput_write_event(ui, EV_SYN, SYN_REPORT, 0);
-    usleep(50000);
-    ASSERT_GE(CVL_ReadTabletPackets(), 1);
+    auto report = [&](int tool, int x, int pressure) {
+        libevdev_uinput_write_event(ui, EV_KEY, tool, 1);
+        libevdev_uinput_write_event(ui, EV_ABS, ABS_X, x);
+        libevdev_uinput_write_event(ui, EV_ABS, ABS_PRESSURE, pressure);
+        libevdev_uinput_write_event(ui, EV_SYN, SYN_REPORT, 0);
+    };
+    // Waits for `want` packets to arrive (the kernel hands them on asynchronously).
+    auto readPackets = [](int want) {
+        int n = 0;
+        for (int i = 0; i < 200 && (n = CVL_ReadTabletPackets()) < want; ++i) usleep(10000);
+        return n;
+    };
+    report(BTN_TOOL_RUBBER, 500, 2047);
+    ASSERT_GE(readPackets(1), 1);
     EXPECT_EQ(CVL_IsPacketInvert(0), 1);
     EXPECT_EQ(CVL_ReadTabletPressure(0), 100);
-    libevdev_uinput_destroy(ui);  // unplugged
-    usleep(50000);
+    // Mid-stroke the pen is unplugged: no packets, a clear message, the pressure ramp goes on.
+    report(BTN_TOOL_PEN, 600, 1024);
+    libevdev_uinput_destroy(ui);
+    CVL_SetLastError("");
+    for (int i = 0; i < 200 && std::string(CVL_GetLastError()).empty(); ++i) {
+        CVL_ReadTabletPackets();
+        usleep(10000);
+    }
+    EXPECT_STREQ(CVL_GetLastError(), "ReadTabletPackets Excpt");
     EXPECT_EQ(CVL_ReadTabletPackets(), 0);
+    const int last = CVL_ReadTabletPressure(0);
+    EXPECT_EQ(CVL_ReadTabletPressure(0), std::min(100, last + 25));
     libevdev_free(dev);
     close(ufd);
 }

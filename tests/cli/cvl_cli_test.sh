@@ -232,6 +232,10 @@ frames=$(sed -n 's/.*: \([0-9]*\) frames.*/\1/p' "$dir/rec.txt")
 if command -v identify >/dev/null; then
   check "record GIF has its frames and delays" test "$(identify -format '%T %w %h\n' "$dir/r.gif" | sort | uniq -c | tr -s ' ')" = " $frames 5 64 48"
   check "record GIF has more than two frames" test "${frames:-0}" -gt 2
+elif [ -n "${CI:-}" ] && [ "${CI}" != 0 ] && [ "${CI}" != false ]; then
+  check "ImageMagick's identify is installed (required in CI)" false
+else
+  echo "skipped: ImageMagick's identify is not installed, the recorded GIF is not read back"
 fi
 "$CVL" record "$dir/missing/r.gif" >/dev/null 2>"$dir/err"; rc=$?
 check "record into a missing folder fails" test $rc -eq 1
