@@ -63,15 +63,20 @@ void discardPaintScript() {
     std::remove(s.paintTempPath.c_str());
 }
 
-// Ends the file: closed, then renamed over the destination.
-void finishPaintScript() {
+// Ends the file: flushed to the disk, closed, then renamed over the
+// destination (a failed write leaves the earlier file and no temporary).
+bool finishPaintScript() {
     ScriptingState& s = engine().scripting;
-    if (!s.luaPaintFile) return;
-    const bool written = std::fflush(s.luaPaintFile) == 0 && !std::ferror(s.luaPaintFile);
+    if (!s.luaPaintFile) return true;
+    const bool written = std::fflush(s.luaPaintFile) == 0 && !std::ferror(s.luaPaintFile) &&
+                         fsync(fileno(s.luaPaintFile)) == 0;
     const bool closed = std::fclose(s.luaPaintFile) == 0;
     s.luaPaintFile = nullptr;
-    if (!written || !closed || std::rename(s.paintTempPath.c_str(), s.paintFinalPath.c_str()) != 0)
+    if (!written || !closed || std::rename(s.paintTempPath.c_str(), s.paintFinalPath.c_str()) != 0) {
         std::remove(s.paintTempPath.c_str());
+        return false;
+    }
+    return true;
 }
 
 int paint_open(lua_State* L) {
@@ -97,10 +102,12 @@ int paint_open(lua_State* L) {
     return 0;
 }
 
-int paint_close(lua_State*) {
+int paint_close(lua_State* L) {
     if (std::FILE* f = paintFile()) {
         writeLine(f, "ScriptEnd");
-        finishPaintScript();
+        // A script whose file could not be written (a full disk) stops with
+        // an error, so the host hears of it; the earlier file stays.
+        if (!finishPaintScript()) return luaL_error(L, "the paint script could not be written");
     }
     return 0;
 }
@@ -194,6 +201,8 @@ void registerRecordingFunctions(lua_State* L) {
     }
 }
 
-void closePaintScript() { finishPaintScript(); }
+void closePaintScript() {
+    if (!finishPaintScript()) setLastError("the paint script could not be written");
+}
 
 }  // namespace cvl
