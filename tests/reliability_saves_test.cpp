@@ -32,11 +32,16 @@ protected:
             }
         noise = Bytes(size_t(W) * H * 4);
         for (auto& b : noise) b = uint8_t((s = s * 1103515245 + 12345) >> 16);
+        coarse = noise;
+        for (auto& b : coarse) b &= 0xE0;
         ASSERT_EQ(CVL_WriteToFileRGB24(noise.data(), W, H, path("src.png").c_str(), ".png", 72), 1);
     }
 public:
     const uint8_t* noiseRGB() const { return noise.data(); }  // the first 3/4 of it
     const uint8_t* noiseRGBA() const { return noise.data(); }
+    // Noise of few colours (3 bits a channel), which the GIF quantiser takes
+    // quickly and still packs poorly.
+    const uint8_t* coarseRGB() const { return coarse.data(); }
     std::string at(const char* name) const { return path(name); }
     // A PDF of two pages; the document maker removes the page images once
     // the document is written, so it is given links to the source picture.
@@ -67,7 +72,7 @@ protected:
         }
         return names;
     }
-    Bytes noise;
+    Bytes noise, coarse;
 };
 
 const char kRecordScript[] =
@@ -92,7 +97,7 @@ bool noMessage(const std::function<void()>& f) {
 const Writer kWriters[] = {
     {"RGB24 .bmp", "a.bmp", [](Saves& t, const char* p) { return CVL_WriteToFileRGB24(t.noiseRGB(), 64, 64, p, ".bmp", 72) == 1; }},
     {"RGB24 .png", "a.png", [](Saves& t, const char* p) { return CVL_WriteToFileRGB24(t.noiseRGB(), 64, 64, p, ".png", 72) == 1; }},
-    {"RGB24 .gif", "a.gif", [](Saves& t, const char* p) { return CVL_WriteToFileRGB24(t.noiseRGB(), 64, 64, p, ".gif", 72) == 1; }},
+    {"RGB24 .gif", "a.gif", [](Saves& t, const char* p) { return CVL_WriteToFileRGB24(t.coarseRGB(), 64, 64, p, ".gif", 72) == 1; }},
     {"RGB24 .jpg", "a.jpg", [](Saves& t, const char* p) { return CVL_WriteToFileRGB24(t.noiseRGB(), 64, 64, p, ".jpg", 72) == 1; }},
     {"RGB24 .pcx", "a.pcx", [](Saves& t, const char* p) { return CVL_WriteToFileRGB24(t.noiseRGB(), 64, 64, p, ".pcx", 72) == 1; }},
     {"RGB24 .psd", "a.psd", [](Saves& t, const char* p) { return CVL_WriteToFileRGB24(t.noiseRGB(), 64, 64, p, ".psd", 72) == 1; }},
@@ -120,8 +125,8 @@ const Writer kWriters[] = {
      }},
     {"animated GIF", "m.gif", [](Saves& t, const char* p) {
          CVL_CreateGIF(p, 100, nullptr);
-         CVL_WriteGIF_RGB24(t.noiseRGB(), 64, 64);
-         CVL_WriteGIF_RGB24(t.noiseRGB() + 5, 64, 64);
+         CVL_WriteGIF_RGB24(t.coarseRGB(), 64, 64);
+         CVL_WriteGIF_RGB24(t.coarseRGB() + 5, 64, 64);
          return CVL_CloseGIF() == 1;
      }},
     {"PDF", "d.pdf", [](Saves& t, const char* p) { return t.pdf(p, false); }},
