@@ -70,10 +70,13 @@ int paint_open(lua_State* L) {
     return 0;
 }
 
-int paint_close(lua_State*) {
+int paint_close(lua_State* L) {
     if (std::FILE* f = paintFile()) {
         writeLine(f, "ScriptEnd");
-        engine().scripting.luaPaintFile.commit();
+        // A script whose file could not be written (a full disk) stops with
+        // an error, so the host hears of it; the earlier file stays.
+        if (!engine().scripting.luaPaintFile.commit())
+            return luaL_error(L, "the paint script could not be written");
     }
     return 0;
 }
@@ -168,7 +171,8 @@ void registerRecordingFunctions(lua_State* L) {
 }
 
 void closePaintScript() {
-    if (paintFile()) engine().scripting.luaPaintFile.commit();
+    if (paintFile() && !engine().scripting.luaPaintFile.commit())
+        setLastError("the paint script could not be written");
 }
 
 }  // namespace cvl

@@ -1,8 +1,8 @@
 // A representative run of a host, shared by the allocation sweep and the
 // soak: a canvas, layers in several modes, strokes with every brush kind
 // (paint layer, mixing, erasing, grit, an image tip turned along the
-// stroke, the mask maker), a merge, own filters, undo and redo, a save of the
-// page and a load of it.
+// stroke, the mask maker), a merge, effects of each family and a filter
+// script, undo and redo, a save of the page and a load of it.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +11,6 @@
 
 #include "core/engine.h"
 #include "corvlib.h"
-#include "imaging/own_filters.h"
 
 namespace cvltest {
 
@@ -50,7 +49,7 @@ void runLine(int x0, int y0, int x1, int y1, int steps, Dab&& dab) {
 // image is written first. Only the engine allocates: an allocation sweep
 // counts its requests.
 inline void hostRun(const std::string& dir, std::vector<uint64_t>* states) {
-    char tip[4096], page[4096];
+    char tip[4096], page[4096], script[4096];
     std::snprintf(tip, sizeof tip, "%s/tip.png", dir.c_str());
     std::snprintf(page, sizeof page, "%s/page.png", dir.c_str());
     auto saved = [&] {
@@ -135,12 +134,21 @@ inline void hostRun(const std::string& dir, std::vector<uint64_t>* states) {
     CVL_SetLayer(2);
     CVL_MergeLayer(3, 2);
     saved();
+    // Effects of each family on layer 2 (blur, tone, own filter, artistic,
+    // distortion, generator) and a filter script.
+    std::snprintf(script, sizeof script, "%s/swap.lua", dir.c_str());
+    if (FILE* f = std::fopen(script, "w")) {
+        std::fputs("for y = 0, height - 1 do for x = 0, width - 1 do\n"
+                   "  local r, g, b = get_rgb(x, y) set_rgb(x, y, b, g, r)\nend end\n", f);
+        std::fclose(f);
+    }
     CVL_IPLAllocSrcBuffer32();
     CVL_IPLAllocDstBuffer32();
-    const cvl::ImagingState& im = cvl::engine().imaging;
-    for (const char* name : {"Value Blur", "Invert", "Box Blur"})
-        cvl::RunOwnFilter(name, 0, 0, 500, 500, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    if (im.dstBuffer32.bytes) CVL_LoadRGBA32Layer(im.dstBuffer32.bytes, kRunW * 4, 2, 0, 0, kRunW, kRunH, 0);
+    static const char* const kEffects[] = {"Gaussian Blur", "Brightness and Contrast", "Value Blur",
+                                           "Oil Paint", "Offset", "Perlin Noise", "Lua Filter"};
+    for (const char* name : kEffects)
+        CVL_IPLImageProcess(0, name, 3, 500, 400, 300, 200, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 100, 50,
+                            name[0] == 'L' ? script : "");
     CVL_IPLFreeSrcBuffer32();
     CVL_IPLFreeDstBuffer32();
     saved();

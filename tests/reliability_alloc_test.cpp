@@ -3,7 +3,6 @@
 // the engine never crashes, undo only ever brings back states the run had,
 // undo then redo is the identity, a page on disk is always whole, and once
 // memory returns the engine works as before.
-#include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,7 +73,12 @@ protected:
         cvltest::freshEngine();
         if (states) states->reserve(64);
         gNew = NewInjection{true, 0, failAt};
-        cvltest::hostRun(dir, states);
+        try {
+            cvltest::hostRun(dir, states);
+        } catch (const std::bad_alloc&) {
+            gNew.armed = false;
+            ADD_FAILURE() << "the failure of C++ heap request " << failAt << " left the engine";
+        }
         gNew.armed = false;
         return gNew.count;
     }
@@ -113,16 +117,10 @@ protected:
 
 TEST_F(AllocationSweep, EveryFailedAllocationLeavesAWorkingEngine) {
     // One thread: the runs are tiny, and the sweep is about what fails.
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
     cvl::set_parallel_threads(1);
     struct Restore {
-        int threads;
-        ~Restore() {
-            omp_set_num_threads(threads);
-            cvl::set_parallel_threads(0);
-        }
-    } restore{threads};
+        ~Restore() { cvl::set_parallel_threads(0); }
+    } restore;
     const int64_t total = run(-1, false, &reference);
     unlink(path("page.png").c_str());
     ASSERT_GT(total, 20);
@@ -149,16 +147,10 @@ TEST_F(AllocationSweep, EveryFailedAllocationLeavesAWorkingEngine) {
 }  // namespace
 
 TEST_F(AllocationSweep, EveryFailedNewLeavesAWorkingEngine) {
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
     cvl::set_parallel_threads(1);
     struct Restore {
-        int threads;
-        ~Restore() {
-            omp_set_num_threads(threads);
-            cvl::set_parallel_threads(0);
-        }
-    } restore{threads};
+        ~Restore() { cvl::set_parallel_threads(0); }
+    } restore;
     run(-1, false, &reference);
     const int64_t total = runNew(-1, nullptr);
     unlink(path("page.png").c_str());
@@ -166,13 +158,16 @@ TEST_F(AllocationSweep, EveryFailedNewLeavesAWorkingEngine) {
     const char* mode = std::getenv("CVL_ALLOC_SWEEP");
     const bool all = mode && std::string(mode) == "all";
     const int64_t step = all ? 1 : std::max<int64_t>(1, total / 20);
+    // CVL_ALLOC_AT=N runs the one request N (to look at it in a debugger).
+    const char* at = std::getenv("CVL_ALLOC_AT");
+    const int64_t first = at ? std::atoll(at) : 1, last = at ? first : total;
     int64_t runs = 0;
-    for (int64_t n = 1; n <= total; n += step) {
+    for (int64_t n = first; n <= last; n += step) {
         std::vector<uint64_t> states;
         runNew(n, &states);
         check(states, "new " + std::to_string(n));
         ++runs;
-        if (HasFailure()) return;
+        if (HasFailure() && !std::getenv("CVL_ALLOC_ALL_FAILURES")) return;
     }
     std::printf("allocation sweep: %lld C++ heap requests in the run, %lld runs with one refused%s\n",
                 static_cast<long long>(total), static_cast<long long>(runs), all ? " (every request)" : "");
