@@ -310,9 +310,17 @@ void widen(int32_t& l, int32_t& t, int32_t& r, int32_t& b, int32_t L, int32_t T,
     b = std::max(b, B);
 }
 
+// A dab centre far off any canvas is held at a distance where its extents
+// (centre plus or minus the tip) still fit in 32 bits; it touches nothing
+// either way.
+constexpr int32_t kFarOff = int32_t{1} << 30;
+int32_t heldCentre(int32_t v) { return std::clamp(v, -kFarOff, kFarOff); }
+
 }  // namespace
 
 void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+    x = heldCentre(x);
+    y = heldCentre(y);
     EngineState& e = engine();
     BrushState& br = e.brush;
     BrushSettings& s = br.settings;
@@ -442,6 +450,8 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
 }
 
 void drawDabGritMask(int32_t x, int32_t y) {
+    x = heldCentre(x);
+    y = heldCentre(y);
     EngineState& e = engine();
     BrushState& br = e.brush;
     BrushSettings& s = br.settings;

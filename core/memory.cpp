@@ -33,9 +33,12 @@ namespace {
 // Tries the system, and while the subsystem that gives memory back releases
 // something, tries again. A pass that released nothing ends the loop, so a
 // request below one kilobyte, or a history holding only mask steps, cannot spin
-// forever.
+// forever. A block beyond a terabyte can never be had: refused at once, before
+// the history is emptied in vain.
+constexpr int64_t kLargestBlock = int64_t{1} << 40;
+
 void* reducingAlloc(int64_t bytes, bool redoByCount) {
-    if (bytes < 0 || static_cast<uint64_t>(bytes) > SIZE_MAX / 2) return nullptr;
+    if (bytes < 0 || bytes > kLargestBlock) return nullptr;
     for (;;) {
         void* block = systemAlloc(static_cast<size_t>(bytes));
         if (block) return block;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "imaging/own_filters.h"
+#include "toolkit/text.h"
 
 namespace cvl {
 
@@ -21,6 +22,7 @@ struct ImagingState {
     WorkBuffer toolSrcBuffer32, toolDstBuffer32;
     WorkBuffer srcBuffer32, dstBuffer32, srcBuffer24, dstBuffer24;
     OwnFilterContext ownFilter;
+    tk::FontRecord textFont, textBrushFont;  // the fonts of the text tool and of the text brush
     uint8_t toolkitStarted = 0;
 };
 

@@ -98,7 +98,9 @@ __attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const u
     const __m128 daf = d3;
     const __m256d sa = _mm256_cvtps_pd(saf), da = _mm256_cvtps_pd(daf);
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    const __m256d ao = _mm256_min_pd(_mm256_max_pd(defaultAlphaOf<__m256d>(sa, da), zero), one);
+    __m256d unlimited;
+    defaultAlphaInto(unlimited, sa, da);
+    const __m256d ao = _mm256_min_pd(_mm256_max_pd(unlimited, zero), one);
     const __m128 sc[3] = {s0, s1, s2}, dc[3] = {d0, d1, d2};
     // Over an opaque destination (da = 1) ao = (sa + 1) - sa is exactly 1, as
     // sa has 24 significant bits: X / ao is X and the division can be left out.
@@ -107,7 +109,11 @@ __attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const u
     for (int c = 0; c < 3; ++c) {
         const __m256d S = _mm256_cvtps_pd(_mm_mul_ps(sc[c], saf));
         const __m256d D = _mm256_cvtps_pd(_mm_mul_ps(dc[c], daf));
-        const __m256d X = Code == 0 ? normalRow<__m256d>(S, D, sa, da) : multiplyRow<__m256d>(S, D, sa, da);
+        __m256d X;
+        if (Code == 0)
+            normalRowInto(X, S, D, sa, da);
+        else
+            multiplyRowInto(X, S, D, sa, da);
         const __m256d C = _mm256_min_pd(_mm256_max_pd(opaque ? X : _mm256_div_pd(X, ao), zero), one);
         out[c] = _mm256_cvttpd_epi32(_mm256_mul_pd(C, _mm256_set1_pd(65280.0)));
     }

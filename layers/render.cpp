@@ -99,8 +99,15 @@ __attribute__((always_inline)) inline V lanesAt(const T* a) {
     std::memcpy(&v, a, sizeof v);
     return v;
 }
+// The same load through a reference: the lanes never travel by value
+// between code built for different instruction sets (the AVX2 clones below
+// and these helpers), whose calling conventions for wide vectors differ.
+template <class V, class T>
+__attribute__((always_inline)) inline void loadLanes(V& v, const T* a) {
+    std::memcpy(&v, a, sizeof v);
+}
 template <class T, class V>
-__attribute__((always_inline)) inline void storeLanes(T* a, V v) {
+__attribute__((always_inline)) inline void storeLanes(T* a, const V& v) {
     std::memcpy(a, &v, sizeof v);
 }
 
@@ -234,7 +241,7 @@ __attribute__((always_inline)) inline void forEachBlock(const uint16_t* src, int
 }
 
 // True when any lane of a mask is set.
-__attribute__((always_inline)) inline bool anyLane(BatchInts m) {
+__attribute__((always_inline)) inline bool anyLane(const BatchInts& m) {
     const auto q = (__attribute__((vector_size(16))) uint64_t)(__builtin_shufflevector(m, m, 0, 1, 2, 3) |
                                                                 __builtin_shufflevector(m, m, 4, 5, 6, 7));
     return (q[0] | q[1]) != 0;
@@ -336,16 +343,21 @@ void compositeGeneralRun(Composite& cp, int32_t n, const NormTables& nt, const V
 __attribute__((target_clones("avx2", "default"))) void resolveChunk(const Composite& cp, int32_t n,
                                                                     int32_t out[4][kChunk]) {
     for (int32_t p = 0; p < n; p += kBatchLanes) {
-        const BatchInts floating = lanesAt<BatchInts>(cp.floating + p);
+        BatchInts floating;
+        loadLanes(floating, cp.floating + p);
         for (int c = 0; c < 4; ++c) {
             const double scale = c < 3 ? 65280.0 : 65535.0;
-            const BatchFloats f = lanesAt<BatchFloats>(cp.f[c] + p);
+            BatchFloats f;
+            loadLanes(f, cp.f[c] + p);
             const Floats4 lo = __builtin_shufflevector(f, f, 0, 1, 2, 3);
             const Floats4 hi = __builtin_shufflevector(f, f, 4, 5, 6, 7);
             const Ints4 loI = __builtin_convertvector(__builtin_convertvector(lo, Doubles4) * scale, Ints4);
             const Ints4 hiI = __builtin_convertvector(__builtin_convertvector(hi, Doubles4) * scale, Ints4);
             const BatchInts fromFloats = __builtin_shufflevector(loI, hiI, 0, 1, 2, 3, 4, 5, 6, 7);
-            storeLanes(out[c] + p, floating ? fromFloats : lanesAt<BatchInts>(cp.i[c] + p));
+            BatchInts copies;
+            loadLanes(copies, cp.i[c] + p);
+            const BatchInts result = floating ? fromFloats : copies;
+            storeLanes(out[c] + p, result);
         }
     }
 }
@@ -449,12 +461,15 @@ __attribute__((target_clones("avx2", "default"))) void finishPlainChunk(const Fi
     const auto rowSquare = static_cast<uint32_t>(cy / kCheckerSquare);
     for (int32_t p = 0; p < n; p += kBatchLanes) {
         BatchWords v[3];
-        for (int c = 0; c < 3; ++c) v[c] = lanesAt<BatchWords>(in[c] + p);
-        const BatchInts alpha = lanesAt<BatchInts>(in[3] + p);
+        for (int c = 0; c < 3; ++c) loadLanes(v[c], in[c] + p);
+        BatchInts alpha;
+        loadLanes(alpha, in[3] + p);
         const BatchInts seeThrough = alpha < 0xFFFF;
         if (anyLane(seeThrough)) {
             const auto a = (BatchWords)alpha;
-            const auto square = ((BatchWords)lanesAt<BatchInts>(cols + p) / kCheckerSquare + rowSquare) & 1;
+            BatchInts columns;
+            loadLanes(columns, cols + p);
+            const auto square = ((BatchWords)columns / kCheckerSquare + rowSquare) & 1;
             const BatchWords t = ((square != 0 ? odd : even) * (0xFFFF - a)) >> 8;
             for (int c = 0; c < 3; ++c) v[c] = seeThrough ? (((v[c] * a) >> 8) + t) >> 8 : v[c];
         }

@@ -22,6 +22,13 @@ constexpr int32_t kRandomTableLength = 1000000;
 
 int32_t clampSide(int32_t v) { return (v < 0 || v > kMaxCanvasSide) ? 100 : v; }
 
+// The largest brush diameter whose blocks (blend buffers of side squared
+// 64-bit pixels) can be had at all. A size beyond it, or a negative one, would
+// overflow every brush-sized extent: it is refused and the brush memory stays
+// empty, as when its blocks cannot be had.
+constexpr int32_t kMaxBrushSide = 2 * kMaxCanvasSide;
+int32_t brushSide(int32_t v) { return (v < 0 || v > kMaxBrushSide) ? 0 : v; }
+
 int64_t canvasPixels() {
     const CoreState& c = engine().core;
     return static_cast<int64_t>(c.canvasWidth) * c.canvasHeight;
@@ -93,6 +100,7 @@ void createImage(void* hostWindow, int32_t width, int32_t height, int32_t maxBru
         EngineState& e = engine();
         width = clampSide(width);
         height = clampSide(height);
+        maxBrushSize = brushSide(maxBrushSize);
         // A second create without a delete would otherwise abandon the previous
         // canvas's blocks and keep a blend buffer sized for the old brush.
         releaseCanvasBlocks();
@@ -110,6 +118,7 @@ void newSize(void* hostWindow, int32_t width, int32_t height, int32_t maxBrushSi
         CoreState& c = engine().core;
         width = clampSide(width);
         height = clampSide(height);
+        maxBrushSize = brushSide(maxBrushSize);
         c.canvasHeight = height;
         c.hostWindow = hostWindow;
         c.canvasWidth = width;

@@ -119,7 +119,7 @@ TEST_F(Files, UnknownExtensionsWriteNothing) {
         EXPECT_EQ(CVL_WriteToFileRGB24(rgb.data(), 4, 4, path("u").c_str(), ext, 72), 0) << ext;
     for (const char* ext : {".jpg", ".bmp", ".gif", ".tiff", ".jpeg"})
         EXPECT_EQ(CVL_WriteToFileRGBA32(rgba.data(), 4, 4, path("u").c_str(), ext, 72), 0) << ext;
-    EXPECT_EQ(fileSize(path("u")), 0);
+    EXPECT_EQ(fileSize(path("u")), -1);  // not even created
 }
 
 TEST_F(Files, ResolutionsAreReadAndSnapped) {
@@ -220,9 +220,10 @@ TEST_F(FilesPage, EveryPageFormatGivesTheUprightMergedPage) {
 TEST_F(FilesPage, OtherExtensionsAndFailures) {
     paint();
     CVL_SavePageToFileRGB24(path("p.tga").c_str(), ".tga", 72);
-    EXPECT_EQ(fileSize(path("p.tga")), 0);  // opened and closed, nothing written
+    EXPECT_EQ(fileSize(path("p.tga")), -1);  // no writer: no file made
+    writeFile(path("p.jpg"), Bytes{1, 2, 3});
     CVL_SavePageToFileRGB32(path("p.jpg").c_str(), ".jpg", 72);
-    EXPECT_EQ(fileSize(path("p.jpg")), 0);
+    EXPECT_EQ(readFile(path("p.jpg")), (Bytes{1, 2, 3}));  // a file kept there is untouched
 
     CVL_SetLastError("none");
     CVL_SavePageToFileRGB32(path("no/such/dir/p.png").c_str(), ".png", 72);

@@ -7,6 +7,7 @@
 
 #include "corvlib.h"
 #include "cvl_common.h"
+#include "cvl_effects.h"
 #include "cvl_exports.h"
 
 static int print_library(struct dl_phdr_info *info, size_t size, void *data) {
@@ -39,6 +40,17 @@ int cvl_info(int argc, char **argv) {
     if (argc >= 1 && strcmp(argv[0], "--missing") == 0)
         for (i = 0; i < total; ++i)
             if (!dlsym(RTLD_DEFAULT, kExportNames[i])) printf("  missing %s\n", kExportNames[i]);
+    if (argc >= 1 && strcmp(argv[0], "--missing") == 0) {
+        int e, unbuilt = 0;
+        CVL_IPLInit();
+        for (e = 0; e < cvl_effect_name_count; ++e)
+            if (!cvl_effect_built(cvl_effect_names[e].name)) {
+                printf("  missing effect \"%s\"\n", cvl_effect_names[e].name);
+                ++unbuilt;
+            }
+        printf("effects: %d of %d built\n", cvl_effect_name_count - unbuilt, cvl_effect_name_count);
+        CVL_IPLExit();
+    }
     printf("built with:\n");
     dl_iterate_phdr(print_library, NULL);
     return 0;

@@ -59,6 +59,19 @@ for ext in jpg bmp gif tif; do
   check "compose writes .$ext" test -s "$dir/out.$ext"
 done
 
+# Effects on image files.
+"$CVL" effect --list >"$dir/list" 2>&1; check "effect --list exits 0" test $? -eq 0
+check "effect --list names all 218" test "$(grep -c -E '  (built|not built)$' "$dir/list")" -eq 218
+check "effect --list gives families" grep -q "^Gaussian Blur .*blur, sharpen, noise, edges .*built" "$dir/list"
+"$CVL" effect "$dir/base.png" "$dir/fx.png" "No Such" 2>/dev/null; check "unknown effect exits 2" test $? -eq 2
+"$CVL" effect "$dir/base.png" "$dir/fx.png" Blur --slider9 3 2>/dev/null; check "bad option exits 2" test $? -eq 2
+"$CVL" effect "$dir/base.png" "$dir/fx.png" Blur --color 1,2 2>/dev/null; check "bad colour exits 2" test $? -eq 2
+"$CVL" effect "$dir/missing.png" "$dir/fx.png" Blur 2>/dev/null; check "missing input exits 1" test $? -eq 1
+"$CVL" effect "$dir/base.png" "$dir/fx.png" "Copy to Buffer" --style1 0 >/dev/null 2>&1
+check "effect writes the result" test -s "$dir/fx.png"
+"$CVL" info --missing >"$dir/info" 2>&1
+check "info --missing counts effects" grep -q "^effects: [0-9]* of 218 built" "$dir/info"
+
 # The demo picture: each feature shows at the point the demo names.
 "$CVL" demo -o "$dir/demo.png" --size 480x320 >"$dir/demo.txt" 2>/dev/null; rc=$?
 check "demo exits 0" test $rc -eq 0
@@ -101,6 +114,53 @@ PYEOF
     check "demo shows $want ($verdict)" grep -qw "$want" <<<"$verdict"
   done
 fi
+
+# Filter scripts and paint scripts.
+SCRIPTS=$(cd "$(dirname "$0")/../../scripts" && pwd)
+pixel() { /usr/bin/convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+/usr/bin/convert -size 48x32 xc:white -fill 'rgb(20,20,20)' -draw 'rectangle 0,20 47,21' "$dir/line.png"
+"$CVL" filter --help | grep -q "slider"; check "filter help" test $? -eq 0
+"$CVL" filter "$SCRIPTS/invert.lua" "$dir/line.png" 2>/dev/null; check "filter without OUT exits 2" test $? -eq 2
+for s in "$SCRIPTS"/*.lua; do
+  mkdir -p "$dir/start/scripts"
+  "$CVL" filter "$s" "$dir/line.png" "$dir/filtered.png" --slider1 500 --start-dir "$dir/start" >/dev/null 2>"$dir/err"
+  check "filter $(basename "$s") exits 0" test $? -eq 0
+done
+"$CVL" filter "$SCRIPTS/invert.lua" "$dir/line.png" "$dir/inv.png" >/dev/null
+check "invert turns white black" test "$(pixel "$dir/inv.png" 5 5)" = "0,0,0"
+check "invert turns the line light" test "$(pixel "$dir/inv.png" 5 20)" = "235,235,235"
+printf 'set_rgb(0, 0, 1, 1, 1)\nlocal x = = 2\n' >"$dir/bad.lua"
+"$CVL" filter "$dir/bad.lua" "$dir/line.png" "$dir/bad.png" >/dev/null 2>"$dir/err"; rc=$?
+check "syntax error exits 1" test $rc -eq 1
+check "syntax error names script and line" grep -q "bad.lua:2:" "$dir/err"
+check "syntax error writes nothing" test ! -e "$dir/bad.png"
+# Ctrl-C stops a runaway script: the script says when it runs, then loops.
+printf 'local f = io.open("%s/ready", "w") f:close()\nwhile true do end\n' "$dir" >"$dir/loop.lua"
+"$CVL" filter "$dir/loop.lua" "$dir/line.png" "$dir/loop.png" >/dev/null 2>"$dir/err" &
+pid=$!
+while [ ! -e "$dir/ready" ] && kill -0 $pid 2>/dev/null; do :; done
+while kill -0 $pid 2>/dev/null; do kill -INT $pid 2>/dev/null; done
+wait $pid; rc=$?
+check "interrupted script exits 1" test $rc -eq 1
+check "interrupted script says so" grep -q "loop.lua:2: script stopped by Escape" "$dir/err"
+
+# A recorded stroke replays into the picture it describes, the same bytes each time.
+mkdir -p "$dir/rec/scripts"
+"$CVL" filter "$SCRIPTS/stroke_recorder.lua" "$dir/line.png" "$dir/rec.png" --slider1 200 --start-dir "$dir/rec" >/dev/null
+check "recorder writes the paint script" grep -q "DrawStart" "$dir/rec/scripts/luapaint.srp"
+"$CVL" replay "$dir/rec/scripts/luapaint.srp" -o "$dir/replay1.png" --size 48x32 >/dev/null; rc=$?
+"$CVL" replay "$dir/rec/scripts/luapaint.srp" -o "$dir/replay2.png" --size 48x32 >/dev/null
+check "replay exits 0" test $rc -eq 0
+check "replay paints the stroke" test "$(pixel "$dir/replay1.png" 24 20 | cut -d, -f1)" -lt 40
+check "replay leaves the rest white" test "$(pixel "$dir/replay1.png" 24 5)" = "255,255,255"
+check "replay gives the same bytes" cmp -s "$dir/replay1.png" "$dir/replay2.png"
+printf '1554\r\nDescription\r\n1\r\n \r\nRandomSeed\r\n5\r\nBogus\r\n1\r\nSetColor\r\n255\r\n0\r\n0\r\nSelectBrush\r\n1\r\n2\r\n3\r\nDab\r\n10\r\n10\r\n1\r\nScriptEnd\r\n' >"$dir/odd.srp"
+"$CVL" replay "$dir/odd.srp" -o "$dir/odd.png" --size 20x20 >/dev/null 2>"$dir/err"; rc=$?
+check "replay skips what it does not know" test $rc -eq 0
+check "replay warns of unknown commands" grep -q '"Bogus"' "$dir/err"
+check "replay still paints after them" test "$(pixel "$dir/odd.png" 10 10 | cut -d, -f1,2 | tr , ' ' | awk '{print ($1 == 255 && $2 < 60)}')" = 1
+echo "not a script" >"$dir/no.srp"
+"$CVL" replay "$dir/no.srp" -o "$dir/no.png" 2>/dev/null; check "replay refuses other files" test $? -eq 1
 
 echo "$passes passed, $fails failed"
 test $fails -eq 0
