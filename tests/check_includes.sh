@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Dependencies run one way: exports -> lifecycle -> subsystems -> floors.
 #
+#   floors:     platform < core < toolkit
+#   subsystems: layers < history, mask < exchange, imaging < brush, scripting
+#   above them: lifecycle (what orchestrates several), then the exports files
+#
 # Every folder of the engine has a rank. A file may include a header of its own
 # folder or of a folder ranked below it, and a file that is not an exports file
 # may call a C export (through corvlib.h) only when that export is defined in
@@ -23,9 +27,9 @@ files=$(find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*
 awk '
 function rank(d) {
   if (d == "platform") return 0; if (d == "core") return 1; if (d == "toolkit") return 2
-  if (d == "layers") return 3
-  if (d == "history" || d == "mask" || d == "exchange" || d == "scripting") return 4
-  if (d == "imaging") return 5; if (d == "brush") return 6; if (d == "lifecycle") return 7
+  if (d == "layers") return 3; if (d == "history" || d == "mask") return 4
+  if (d == "exchange" || d == "imaging") return 5; if (d == "brush" || d == "scripting") return 6
+  if (d == "lifecycle") return 7
   return -1
 }
 function folder(path) { sub(/\/.*/, "", path); return path }
