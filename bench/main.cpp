@@ -84,7 +84,7 @@ int printTable(const std::string& files) {
         have[c] = !paths[c].empty() && std::ifstream(paths[c]).good();
         if (have[c]) ratios[c] = readRatios(paths[c]);
     }
-    std::printf("\n%-72s", "engine / anchor (ratio of real time, goal)");
+    std::printf("\n%-76s", "engine / anchor (ratio of real time, goal)");
     for (int c = 0; c < 3; ++c)
         if (have[c]) std::printf(" | %-22s", kNames[c]);
     std::printf("\n");
@@ -92,7 +92,7 @@ int printTable(const std::string& files) {
         bool any = false;
         for (int c = 0; c < 3; ++c) any = any || (have[c] && ratios[c].count(p.label));
         if (!any) continue;
-        std::printf("%-72s", p.label.c_str());
+        std::printf("%-76s", p.label.c_str());
         for (int c = 0; c < 3; ++c)
             if (have[c]) std::printf(" | %s", cell(&ratios[c], p.label, p.goal[c]).c_str());
         std::printf("\n");

@@ -182,6 +182,11 @@ void copyRows(uint8_t* dst, int64_t dstStride, const uint8_t* src, int64_t srcSt
     };
     // A copied byte costs about an eighth of a unit of parallel_grain.
     if (dstStride == rowBytes && srcStride == rowBytes) {
+        // On one thread the C library's copy of the whole run is the fastest.
+        if (parallel_threads() == 1) {
+            std::memcpy(dst, src, static_cast<size_t>(total));
+            return;
+        }
         const int64_t pieces = (total + kCopyPiece - 1) / kCopyPiece;
         parallel_rows(static_cast<int>(pieces), parallel_grain(kCopyPiece / 8), [&](int k0, int k1) {
             const int64_t from = k0 * kCopyPiece, to = std::min(total, k1 * kCopyPiece);

@@ -18,7 +18,7 @@ namespace {
 
 platform::Clipboard& clip() {
     platform::ClipboardHandle& h = engine().exchange.desktop.clipboard;
-    if (!h) h = platform::openClipboard();
+    if (!h) h = platform::openClipboard(tk::bmpFileOfDib, tk::dibOfBmpFile);
     return *h;
 }
 

@@ -292,6 +292,10 @@ void saveUndoBackBuffer(int32_t layer) {
         planeIntoPlane(backMask, maskPlane(), 0, 0, c.canvasWidth, c.canvasHeight);
 }
 
+void selectLayer(int32_t layer) {
+    if (setLayer(layer)) saveUndoBackBuffer(layer);
+}
+
 void saveUndoBuffer(bool savePixels, bool saveMask) {
     guardedVoid("SaveUndoBuf Excpt", [&] {
         EngineState& e = engine();
@@ -388,7 +392,7 @@ void saveUndoBuffer(bool savePixels, bool saveMask) {
 bool selectStepLayer(int32_t record) {
     LayersState& l = engine().layers;
     const int32_t slot = hist().undoLayerIndex[record];
-    if (slot != l.currentLayerIndex) setLayer(slot);
+    if (slot != l.currentLayerIndex) selectLayer(slot);
     return slot == l.currentLayerIndex && currentLayerWithPixels();
 }
 

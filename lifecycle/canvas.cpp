@@ -7,11 +7,11 @@
 
 #include "brush/blend_buffers.h"
 #include "brush/image_brush.h"
-#include "brush/texture.h"
 #include "core/engine.h"
 #include "history/history.h"
 #include "imaging/work_buffers.h"
 #include "layers/layer_table.h"
+#include "layers/texture.h"
 #include "platform/platform.h"
 
 namespace cvl {

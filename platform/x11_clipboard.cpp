@@ -13,7 +13,6 @@
 
 #include "platform/desktop.h"
 #include "platform/x11_connection.h"
-#include "toolkit/dib.h"
 
 namespace cvl::platform {
 
@@ -27,6 +26,7 @@ constexpr uint64_t kIncrementBytes = 256 * 1024;
 
 class Clipboard {
 public:
+    Clipboard(BmpFraming fileOfDib, BmpFraming dibOfFile) : fileOfDib_(fileOfDib), dibOfFile_(dibOfFile) {}
     ~Clipboard() { stopServing(); }
 
     bool put(std::vector<uint8_t> dib) {
@@ -71,12 +71,13 @@ private:
     // Takes the selection on a connection of its own and serves it from a
     // helper thread until another client takes it or the display goes.
     void startServing() {
+        if (!fileOfDib_) return;
         auto x = std::make_unique<XConnection>();
         if (!x->ok()) return;
         std::vector<uint8_t> file;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            file = tk::bmpFileOfDib(local_.data(), local_.size());
+            file = fileOfDib_(local_.data(), local_.size());
         }
         if (file.empty()) return;
         xcb_connection_t* c = x->get();
@@ -254,7 +255,7 @@ private:
         // image/bmp carries a BMP file; a bare DIB is taken as it is.
         if (bytes.empty()) return false;
         if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-            dib = tk::dibOfBmpFile(bytes.data(), bytes.size());
+            dib = dibOfFile_ ? dibOfFile_(bytes.data(), bytes.size()) : std::vector<uint8_t>{};
             if (dib.empty() && unreadable) *unreadable = true;  // a file form that does not hold together
         } else {
             dib = std::move(bytes);
@@ -277,6 +278,7 @@ private:
         return true;
     }
 
+    const BmpFraming fileOfDib_, dibOfFile_;
     std::mutex mutex_;
     std::vector<uint8_t> local_;
     std::atomic<bool> serving_{false};
@@ -289,7 +291,9 @@ private:
 
 void ClipboardDeleter::operator()(Clipboard* c) const { delete c; }
 
-ClipboardHandle openClipboard() { return ClipboardHandle(new Clipboard); }
+ClipboardHandle openClipboard(BmpFraming fileOfDib, BmpFraming dibOfFile) {
+    return ClipboardHandle(new Clipboard(fileOfDib, dibOfFile));
+}
 bool clipboardPut(Clipboard& clip, std::vector<uint8_t> dib) { return clip.put(std::move(dib)); }
 bool clipboardGet(Clipboard& clip, std::vector<uint8_t>& dib, bool* unreadable) {
     return clip.get(dib, unreadable);

@@ -81,8 +81,9 @@ TEST(Parallel, SmallWorkIsOneChunk) {
     EXPECT_GE(cvl::parallel_grain(0), 1);
 }
 
-// One digest of a stroke, a merge, an own filter, a resample, a blur and the
-// renders of eight layers: the same work under every thread count.
+// One digest of a stroke, a merge, a layer conversion, the paper texture, a
+// whole-canvas undo, an own filter, a resample, a blur and the renders of
+// eight layers: the same work under every thread count.
 uint64_t engineDigest(int threads) {
     Threads force(threads);
     cvltest::freshEngine();
@@ -109,6 +110,17 @@ uint64_t engineDigest(int threads) {
     }
     uint64_t h = fnv1a(cvl::engine().layers.layers[5].pixels, size_t{W} * H * 8);
     EXPECT_EQ(CVL_MergeLayer(6, 5), 1);
+    h = fnv1a(cvl::engine().layers.layers[5].pixels, size_t{W} * H * 8, h);
+    // The layer's 8-bit form, the paper texture made from it, and a
+    // whole-canvas undo step taken and undone.
+    std::vector<uint8_t> packed(rgba.size());
+    CVL_GetRGBA32Layer(packed.data(), W * 4, 5);
+    h = fnv1a(packed.data(), packed.size(), h);
+    EXPECT_EQ(CVL_CreateTexture(5), W);
+    h = fnv1a(cvl::engine().brush.textureMap, size_t{W} * H, h);
+    CVL_InvalidateDirtyUndoCanvas();
+    CVL_SaveUndoBuffer(1, 0);
+    CVL_Undo();
     h = fnv1a(cvl::engine().layers.layers[5].pixels, size_t{W} * H * 8, h);
 
     std::vector<uint8_t> out(rgba.size());

@@ -112,6 +112,12 @@ check "info --missing counts effects" grep -q "^effects: [0-9]* of 218 built" "$
 "$CVL" demo -o "$dir/demo.png" --size 480x320 >"$dir/demo.txt" 2>/dev/null; rc=$?
 check "demo exits 0" test $rc -eq 0
 for f in demo.png demo-zoom.png demo-small.png; do check "demo writes $f" test -s "$dir/$f"; done
+# Pinned to one core (the engine's threads follow the CPU affinity), the
+# same picture, byte for byte.
+if command -v taskset >/dev/null 2>&1; then
+  taskset -c 0 "$CVL" demo -o "$dir/demo1.png" --size 480x320 >/dev/null 2>&1
+  check "demo on one core writes the same page" cmp -s "$dir/demo.png" "$dir/demo1.png"
+fi
 if has_pil && [ $rc -eq 0 ]; then
   verdict=$($PY - "$dir" <<'PYEOF'
 import sys
