@@ -34,7 +34,7 @@ def main():
     parser.add_argument("steps", nargs="*")
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--scheduler", help="address of a Dask cluster's scheduler")
-    opts = parser.parse_args()
+    opts = parser.parse_intermixed_args()
     chain = parse_chain(opts.steps or DEFAULT_CHAIN)
     os.makedirs(opts.out_dir, exist_ok=True)
     files = images_in(opts.in_dir)
