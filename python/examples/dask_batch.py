@@ -45,7 +45,9 @@ def main():
         with Client(opts.scheduler):
             results = bag.map(run_one).compute()
     else:
-        results = bag.map(run_one).compute(scheduler="processes", num_workers=opts.workers)
+        # One partition a task: dask would otherwise hand several to the
+        # first worker process that is ready.
+        results = bag.map(run_one).compute(scheduler="processes", num_workers=opts.workers, chunksize=1)
     elapsed = time.perf_counter() - start
     per_worker = {}
     for pid, pixels, seconds in results:
