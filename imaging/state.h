@@ -32,7 +32,15 @@ struct PluginName {
     std::string first, second, third;
 };
 
+// The filter-script runner that "Lua Filter" calls, with the arguments of
+// CVL_LuaFilterRun; the Lua host registers it when the library is attached.
+using LuaFilterFn = void (*)(const char* path, int32_t variantVal, int32_t sliderVal1, int32_t sliderVal2,
+                             int32_t sliderVal3, int32_t sliderVal4, int32_t sliderVal5, int32_t sliderVal6,
+                             int32_t styleVal1, int32_t styleVal2, int32_t flagVal1, int32_t flagVal2,
+                             int32_t flagVal3, int32_t flagVal4, int32_t flagVal5, int32_t flagVal6);
+
 struct ImagingState {
+    LuaFilterFn luaFilter = nullptr;  // none: "Lua Filter" records that it cannot run
     uint8_t* wrkBuffers[4] = {};      // RGBA32 canvas-sized work buffers 0..3
     int32_t wrkBufferSizes[4] = {};   // bytes of each (0 when none)
     WorkBuffer toolSrcBuffer32, toolDstBuffer32;

@@ -368,4 +368,22 @@ TEST_F(Families, LuaFilterRunsTheScriptWithTheSliders) {
     fs::remove_all(dir);
 }
 
+// "Clip Fill" tiles the clipboard's picture over the layer at its own size
+// (s1 at 100 percent) and leaves no incoming image behind.
+TEST_F(Families, ClipFillTilesTheClipboardPicture) {
+    makeEffectCanvas(5, 3, true);
+    std::vector<uint8_t> clip = {200, 10, 10, 255, 10, 200, 10, 255, 10, 10, 200, 255, 90, 90, 90, 255};
+    CVL_RGBA32ToClipboardRect(clip.data(), 0, 0, 2, 2, 0);
+    const std::vector<uint8_t> want = {200, 10, 10, 10, 200, 10, 10, 10, 200, 90, 90, 90};
+    FxArgs f;
+    f.slider = {1000, 1000, 0, 0, 0, 0};
+    run("Clip Fill", f);
+    const std::vector<uint8_t> px = layer32();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(px[(size_t(y) * 5 + x) * 4 + ch], want[size_t((y % 2) * 2 + x % 2) * 3 + ch], 1)
+                    << x << "," << y;
+}
+
 }  // namespace

@@ -140,6 +140,40 @@ TEST_F(Effects, SameBytesAtAnyThreadCount) {
     EXPECT_EQ(one, four);
 }
 
+// Every name on a canvas tall and narrow enough that rows and column strips
+// both split into chunks (the wand ops thread themselves and are left out).
+TEST_F(Effects, EveryNameGivesTheSameBytesAtAnyThreadCount) {
+    const std::set<std::string> wandOps = {"Normalize", "Sigmoidal Contrast", "Darkness", "Reduce Colors",
+                                           "Haze Blur",  "Denoise",            "Adaptive Sharpen"};
+    FxArgs a;
+    a.slider = {250, 550, 350, 250, 600, 400};
+    a.flag = {0, 1, 1, 1, 0, 0};
+    a.red = 200;
+    a.green = 90;
+    a.blue = 30;
+    std::vector<std::string> names;
+    for (const std::string& n : ourNames())
+        if (!wandOps.count(n)) names.push_back(n);
+    auto runAll = [&](int threads) {
+        cvl::set_parallel_threads(threads);
+        cvltest::freshEngine();
+        makeEffectCanvas(17, 2000);
+        const auto start = layer();
+        std::vector<std::vector<uint16_t>> all;
+        for (const std::string& n : names) {
+            restore(start);
+            run(n.c_str(), a);
+            all.push_back(layer());
+        }
+        return all;
+    };
+    const auto one = runAll(1);
+    const auto two = runAll(2);
+    cvl::set_parallel_threads(0);
+    ASSERT_EQ(one.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(one[i] == two[i]) << names[i];
+}
+
 // ---- The arithmetic on sliders, styles and flags ----
 
 TEST_F(Effects, LevelsRampsAndWrappedOutput) {
@@ -355,3 +389,169 @@ TEST_F(Effects, PhotoPopNeedsTheBuffers) {
 }
 
 }  // namespace
+
+// ---- Main paths, name by name ----
+
+// On one flat opaque colour the smoothing and sharpening effects have
+// nothing to change; the edge finders find no edge.
+TEST_F(Effects, FlatColourStaysFlat) {
+    const char* keep[] = {"Blur",           "Blur More",         "Gaussian Blur",     "Motion Blur",
+                          "Motion Blur 2",  "Radial Blur",       "Radial Blur 2",     "Zoom Blur",
+                          "Zoom Blur 2",    "Surface Blur",      "Noise Reduction 2", "Despeckle",
+                          "Dust and Scratches", "Sharpen",       "Sharpen More",      "Unsharp Mask",
+                          "Adaptive Unsharp Mask", "Arithmetic Mean", "Geometric Mean", "Harmonic Mean",
+                          "Maximum2",       "Minimum2",          "Midpoint",          "Median",
+                          "Deinterlace",    "Maximum",           "Minimum",           "Haze Blur"};
+    makeEffectCanvas(23, 19, true);
+    FxArgs a;
+    a.slider = {400, 600, 300, 500, 500, 500};
+    for (const char* name : keep) {
+        CVL_ClearLayer(1, 90, 160, 40, 255);
+        CVL_IPLUpdateSrcBuffer32();
+        const auto before = layer32();
+        run(name, a);
+        const auto after = layer32();
+        for (size_t i = 0; i < after.size(); ++i) ASSERT_NEAR(after[i], before[i], 1) << name << " at " << i / 4;
+    }
+    for (const char* name : {"Edge", "Edge2"}) {
+        CVL_ClearLayer(1, 90, 160, 40, 255);
+        run(name, a);
+        const auto after = layer32();
+        for (size_t i = 0; i < after.size(); i += 4) {
+            ASSERT_EQ(after[i] + after[i + 1] + after[i + 2], 0) << name << " at " << i / 4;
+            ASSERT_EQ(after[i + 3], 255) << name;
+        }
+    }
+}
+
+// Each effect of the two families, with ordinary sliders, changes a
+// patterned opaque layer; "Mask Generate HSL" writes only the mask and
+// "Feather" only alpha, which is solid here.
+TEST_F(Effects, EveryEffectChangesAPattern) {
+    const std::set<std::string> still = {"Mask Generate HSL", "Feather"};
+    makeEffectCanvas(24, 20, true);
+    const auto start = layer();
+    FxArgs a;
+    a.slider = {300, 700, 400, 600, 250, 650};
+    a.flag = {1, 1, 1, 0, 0, 0};
+    a.red = 40;
+    a.green = 200;
+    a.blue = 90;
+    for (int i = 0; i < cvl::fx::effectCount(); ++i) {
+        const auto& e = cvl::fx::effectAt(i);
+        if (e.family != EffectFamily::Tone && e.family != EffectFamily::Blur) continue;
+        restore(start);
+        CVL_IPLUpdateSrcBuffer32();  // some effects read src as the host left it
+        FxArgs b = a;
+        // Percentages clipped from both ends, and the dark-detail window of "HDRI".
+        if (std::strncmp(e.name, "Histogram Stretch", 17) == 0) b.slider = {50, 50, 0, 0, 0, 0};
+        if (std::strcmp(e.name, "HDRI") == 0) b.slider = {900, 100, 900, 400, 0, 0};
+        run(e.name, b);
+        if (still.count(e.name))
+            EXPECT_EQ(layer(), start) << e.name;
+        else
+            EXPECT_NE(layer(), start) << e.name;
+    }
+}
+
+// Per-pixel results that follow from what the effect is.
+TEST_F(Effects, PixelRules) {
+    makeEffectCanvas(16, 12, true);
+    const auto start = layer();
+    const auto base = layer32();
+    struct Rule {
+        const char* name;
+        std::array<int, 6> slider;
+        bool (*ok)(const uint8_t* before, const uint8_t* after);
+    };
+    const Rule rules[] = {
+        {"Negative", {}, [](const uint8_t* b, const uint8_t* o) {
+             return o[0] == 255 - b[0] && o[1] == 255 - b[1] && o[2] == 255 - b[2] && o[3] == b[3];
+         }},
+        {"Solarize", {}, [](const uint8_t* b, const uint8_t* o) {
+             for (int c = 0; c < 3; ++c)
+                 if (o[c] != (b[c] >= 128 ? 255 - b[c] : b[c])) return false;
+             return true;
+         }},
+        {"Grayscale", {}, [](const uint8_t*, const uint8_t* o) { return o[0] == o[1] && o[1] == o[2]; }},
+        {"Threshold", {300, 700}, [](const uint8_t* b, const uint8_t* o) {
+             for (int c = 0; c < 3; ++c)
+                 if (o[c] != ((b[c] >= 76 && b[c] <= 178) ? 255 : 0)) return false;
+             return true;
+         }},
+        {"Posterize", {}, [](const uint8_t*, const uint8_t* o) {
+             for (int c = 0; c < 3; ++c)
+                 if (o[c] % 85 != 0) return false;
+             return true;
+         }},
+        {"Maximum", {400}, [](const uint8_t* b, const uint8_t* o) { return o[0] >= b[0] && o[1] >= b[1] && o[2] >= b[2]; }},
+        {"Minimum", {400}, [](const uint8_t* b, const uint8_t* o) { return o[0] <= b[0] && o[1] <= b[1] && o[2] <= b[2]; }},
+        {"Maximum2", {400}, [](const uint8_t* b, const uint8_t* o) { return o[0] >= b[0] && o[1] >= b[1] && o[2] >= b[2]; }},
+        {"Minimum2", {400}, [](const uint8_t* b, const uint8_t* o) { return o[0] <= b[0] && o[1] <= b[1] && o[2] <= b[2]; }},
+        {"Gamma", {500}, [](const uint8_t* b, const uint8_t* o) { return std::memcmp(b, o, 4) == 0; }},
+        {"Adjust HSL", {500, 500, 500}, [](const uint8_t* b, const uint8_t* o) {
+             for (int c = 0; c < 4; ++c)
+                 if (std::abs(o[c] - b[c]) > 1) return false;
+             return true;
+         }},
+        {"Tint", {500}, [](const uint8_t* b, const uint8_t* o) {
+             for (int c = 0; c < 4; ++c)
+                 if (std::abs(o[c] - b[c]) > 1) return false;
+             return true;
+         }},
+    };
+    for (const Rule& r : rules) {
+        restore(start);
+        FxArgs a;
+        a.slider = r.slider;
+        CVL_IPLUpdateSrcBuffer32();
+        run(r.name, a);
+        const auto out = layer32();
+        for (size_t i = 0; i < out.size(); i += 4)
+            ASSERT_TRUE(r.ok(&base[i], &out[i])) << r.name << " at pixel " << i / 4 << ": " << int(base[i]) << ","
+                                                 << int(base[i + 1]) << "," << int(base[i + 2]) << " -> "
+                                                 << int(out[i]) << "," << int(out[i + 1]) << "," << int(out[i + 2]);
+    }
+}
+
+// "High Pass" of a flat colour: the inverted blur merged at half opacity
+// over the colour leaves a middle grey.
+TEST_F(Effects, HighPassOfAFlatColourIsMiddleGrey) {
+    makeEffectCanvas(12, 9, true);
+    CVL_ClearLayer(1, 30, 200, 120, 255);
+    FxArgs a;
+    a.slider[0] = 300;
+    run("High Pass", a);
+    const auto out = layer32();
+    for (size_t i = 0; i < out.size(); i += 4)
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(out[i + c], 127, 1) << i / 4;
+}
+
+// "Mask Generate HSL" marks the pixels of one colour and leaves the layer alone.
+TEST_F(Effects, MaskGenerateHslSelectsByColour) {
+    makeEffectCanvas(10, 4, true);
+    std::vector<uint8_t> px(size_t(W) * H * 4);
+    for (int i = 0; i < W * H; ++i) {
+        const bool red = (i % W) < W / 2;
+        px[i * 4] = red ? 255 : 0, px[i * 4 + 1] = 0, px[i * 4 + 2] = red ? 0 : 255, px[i * 4 + 3] = 255;
+    }
+    CVL_LoadRGBA32(px.data(), W * 4, 0);
+    CVL_IPLUpdateSrcBuffer32();
+    const auto before = layer();
+    FxArgs a;
+    // Hue 0 (red), saturation 1, lightness 0.5, with tolerances of 10 %.
+    a.slider = {0, 100, 1000, 100, 500, 100};
+    a.flag[0] = 1;
+    run("Mask Generate HSL", a);
+    EXPECT_EQ(layer(), before);
+    const uint16_t* m = cvl::engine().mask.maskPlane;
+    ASSERT_NE(m, nullptr);
+    // Style 0: the matching red is protected, the blue stays selected.
+    EXPECT_EQ(m[0], 0);
+    EXPECT_EQ(m[W - 1], 0xFFFF);
+    // Style 1 marks the matches with the weakest value instead.
+    a.style1 = 1;
+    run("Mask Generate HSL", a);
+    EXPECT_EQ(m[0], 0xFF00);
+    EXPECT_EQ(m[W - 1], 0xFFFF);
+}

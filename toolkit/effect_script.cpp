@@ -108,13 +108,17 @@ void runGenerator(const std::string& kind, const std::vector<int32_t>& a, uint8_
                 putBGRA(d, a[0], a[1], a[2], a[3]);
             } else if (kind == "noise") {
                 state = state * 1664525u + 1013904223u;
-                const int32_t lo = std::min(a[1], a[2]), hi = std::max(a[1], a[2]);
-                const int32_t v = lo + static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
-                putBGRA(d, v, v, v, 255);
+                // In 64 bits: a script's bounds may be any integers.
+                const int64_t lo = std::min(a[1], a[2]), hi = std::max(a[1], a[2]);
+                const int64_t v = lo + int64_t((state >> 8) % uint64_t(hi - lo + 1));
+                const int32_t grey = static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255));
+                putBGRA(d, grey, grey, grey, 255);
             } else if (kind == "gradient") {
                 const int32_t span = a[0] ? h : w, pos = a[0] ? y : x;
                 const int32_t t = span > 1 ? pos * 256 / (span - 1) : 0;
-                auto mix = [&](int32_t p, int32_t q) { return (p * (256 - t) + q * t) >> 8; };
+                auto mix = [&](int64_t p, int64_t q) {
+                    return static_cast<int32_t>(std::clamp<int64_t>((p * (256 - t) + q * t) >> 8, INT32_MIN, INT32_MAX));
+                };
                 putBGRA(d, mix(a[1], a[4]), mix(a[2], a[5]), mix(a[3], a[6]), 255);
             } else if (kind == "checker") {
                 const int32_t cell = std::max(1, a[0]);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/parallel.h"
@@ -53,35 +54,54 @@ bool validStops(const GradientColour* colours, const double* positions, int32_t 
     return true;
 }
 
-// Writes table[index(x, y)] into every pixel, mixed by `opacity`;
-// `index(y, x0, x1, out)` fills the row's table indices.
+// Writes table[index] into every pixel of a row, mixed by `opacity`.
+void writeRow(uint8_t* p, const int32_t* idx, int32_t n, int32_t bpp, const Colour* table, bool opaque, float o) {
+    if (opaque && bpp == 4) {
+        for (int32_t x = 0; x < n; ++x) std::memcpy(p + 4 * x, table[idx[x]].data(), 4);
+        return;
+    }
+    const int32_t channels = std::min(bpp, 4);
+    for (int32_t x = 0; x < n; ++x, p += bpp) {
+        const Colour& c = table[idx[x]];
+        for (int32_t k = 0; k < channels; ++k)
+            p[k] = opaque ? c[k] : static_cast<uint8_t>(p[k] + (c[k] - p[k]) * o + (c[k] >= p[k] ? 0.5f : -0.5f));
+    }
+}
+
+// Table indices along a row: position base + x * step on 0..1.
+void linearIndices(int32_t* idx, int32_t n, double base, double step) {
+    for (int32_t x = 0; x < n; ++x) {
+        const double s = (base + x * step) * (kTable - 1) + 0.5;
+        idx[x] = s <= 0.0 ? 0 : s >= kTable - 1 ? kTable - 1 : static_cast<int32_t>(s);
+    }
+}
+
+// Table indices along a row at height dy from the centre: the distance over
+// the radius. The square root of a sum of squares never meets a negative
+// argument, so no error handling is needed and the loop vectorises.
+__attribute__((optimize("no-math-errno"))) void radialIndices(int32_t* idx, int32_t n, float x0, float dy,
+                                                               float inv) {
+    const float dy2 = dy * dy, scale = inv * (kTable - 1);
+    for (int32_t x = 0; x < n; ++x) {
+        const float dx = static_cast<float>(x) - x0;
+        const float s = std::sqrt(dx * dx + dy2) * scale + 0.5f;
+        idx[x] = s >= kTable - 1 ? kTable - 1 : static_cast<int32_t>(s);
+    }
+}
+
+// Runs rowIndex(y, idx) for every row and writes the colours it picks.
 template <class RowIndex>
 void paint(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t stride, const std::vector<Colour>& table,
            double opacity, RowIndex rowIndex) {
-    const int32_t channels = std::min(bpp, 4);
     const bool opaque = opacity >= 1.0;
     const float o = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
-    parallel_rows(h, std::max(1, 32768 / w), [&](int y0, int y1) {
+    parallel_rows(h, parallel_grain(int64_t{w} * 2), [&](int y0, int y1) {
         std::vector<int32_t> idx(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
             rowIndex(y, idx.data());
-            uint8_t* p = img + int64_t{y} * stride;
-            if (opaque && bpp == 4) {
-                for (int32_t x = 0; x < w; ++x) std::copy_n(table[idx[x]].data(), 4, p + 4 * x);
-                continue;
-            }
-            for (int32_t x = 0; x < w; ++x, p += bpp) {
-                const Colour& c = table[idx[x]];
-                for (int32_t k = 0; k < channels; ++k)
-                    p[k] = opaque ? c[k] : static_cast<uint8_t>(p[k] + (c[k] - p[k]) * o + (c[k] >= p[k] ? 0.5f : -0.5f));
-            }
+            writeRow(img + int64_t{y} * stride, idx.data(), w, bpp, table.data(), opaque, o);
         }
     });
-}
-
-inline int32_t tableIndex(float t) {  // t on 0..1
-    const float s = t * (kTable - 1) + 0.5f;
-    return s <= 0.0f ? 0 : s >= kTable - 1 ? kTable - 1 : static_cast<int32_t>(s);
 }
 
 }  // namespace
@@ -101,8 +121,7 @@ int32_t gradientFillLinear(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int3
             std::fill_n(idx, w, kTable - 1);
             return;
         }
-        const double base = (y - y1) * uy - x1 * ux;
-        for (int32_t x = 0; x < w; ++x) idx[x] = tableIndex(static_cast<float>(base + x * ux));
+        linearIndices(idx, w, (y - y1) * uy - x1 * ux, ux);
     });
     return 1;
 }
@@ -119,11 +138,7 @@ int32_t gradientFillRadial(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int3
             std::fill_n(idx, w, kTable - 1);
             return;
         }
-        const float dy = static_cast<float>(y - cy), dy2 = dy * dy, fcx = static_cast<float>(cx);
-        for (int32_t x = 0; x < w; ++x) {
-            const float dx = static_cast<float>(x) - fcx;
-            idx[x] = tableIndex(__builtin_sqrtf(dx * dx + dy2) * inv);
-        }
+        radialIndices(idx, w, static_cast<float>(cx), static_cast<float>(y - cy), inv);
     });
     return 1;
 }

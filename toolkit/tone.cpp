@@ -29,8 +29,21 @@ void eachPixel(const View& img, F fn) {
     });
 }
 
-// One table for the three colour channels.
+// One table for the three colour channels; a fourth channel kept.
 bool applyColourLut(const View& img, const uint8_t lut[256]) {
+    if (img.channels == 3 || img.channels == 4) {
+        const int32_t ch = img.channels;
+        parallel_rows(img.h, rowGrain(img.w), [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                uint8_t* p = img.row(y);
+                for (int32_t x = 0; x < img.w; ++x, p += ch) {
+                    const uint8_t a = lut[p[0]], b = lut[p[1]], c = lut[p[2]];
+                    p[0] = a, p[1] = b, p[2] = c;
+                }
+            }
+        });
+        return true;
+    }
     eachPixel(img, [&](uint8_t* p) {
         p[0] = lut[p[0]];
         p[1] = lut[p[1]];
@@ -113,9 +126,28 @@ bool channelHistograms(const View& img, uint32_t red[256], uint32_t green[256], 
 bool applyLuts(const View& img, const uint8_t* const tables[4]) {
     if (!img.usable() || !tables) return false;
     const int32_t ch = std::min(img.channels, 4);
+    // A channel without a table looks itself up in the identity, so that
+    // four-byte pixels take one straight run of lookups.
+    uint8_t identity[256];
+    for (int32_t v = 0; v < 256; ++v) identity[v] = uint8_t(v);
+    const uint8_t* t[4] = {identity, identity, identity, identity};
+    for (int32_t c = 0; c < ch; ++c)
+        if (tables[c]) t[c] = tables[c];
+    if (img.channels == 4) {
+        const uint8_t *t0 = t[0], *t1 = t[1], *t2 = t[2], *t3 = t[3];
+        parallel_rows(img.h, rowGrain(img.w), [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                uint8_t* p = img.row(y);
+                for (int32_t x = 0; x < img.w; ++x, p += 4) {
+                    const uint8_t a = t0[p[0]], b = t1[p[1]], c = t2[p[2]], d = t3[p[3]];
+                    p[0] = a, p[1] = b, p[2] = c, p[3] = d;
+                }
+            }
+        });
+        return true;
+    }
     eachPixel(img, [&](uint8_t* p) {
-        for (int32_t c = 0; c < ch; ++c)
-            if (tables[c]) p[c] = tables[c][p[c]];
+        for (int32_t c = 0; c < ch; ++c) p[c] = t[c][p[c]];
     });
     return true;
 }

@@ -32,5 +32,6 @@ int cvl_gallery(int argc, char **argv);
 int cvl_paint(int argc, char **argv);
 int cvl_filter(int argc, char **argv);
 int cvl_replay(int argc, char **argv);
+int cvl_record(int argc, char **argv);
 
 #endif

@@ -4,13 +4,8 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "corvlib.h"
 #include "imaging/effects/generate.h"
 #include "toolkit/artistic.h"
-
-// The Lua host is its own part of the engine; a build without it records
-// that "Lua Filter" cannot run.
-#pragma weak CVL_LuaFilterRun
 
 namespace cvl::fx {
 
@@ -47,11 +42,12 @@ void perlinNoise(EffectCall& c) {
 
 void luaFilter(EffectCall& c) {
     c.refill();
-    if (!&CVL_LuaFilterRun) {
+    const LuaFilterFn run = engine().imaging.luaFilter;
+    if (!run) {
         setLastError("Lua Filter: this build has no Lua host; the layer is unchanged");
         return;
     }
-    CVL_LuaFilterRun(c.path(), c.variant(), c.sliderVal(1), c.sliderVal(2), c.sliderVal(3), c.sliderVal(4),
+    run(c.path(), c.variant(), c.sliderVal(1), c.sliderVal(2), c.sliderVal(3), c.sliderVal(4),
                      c.sliderVal(5), c.sliderVal(6), c.style(1), c.style(2), c.flagVal(1), c.flagVal(2), c.flagVal(3),
                      c.flagVal(4), c.flagVal(5), c.flagVal(6));
 }

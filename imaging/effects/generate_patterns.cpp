@@ -10,6 +10,7 @@
 
 #include "core/engine.h"
 #include "corvlib.h"
+#include "exchange/clipboard.h"
 #include "exchange/new_rgba.h"
 #include "imaging/effects/generate.h"
 #include "imaging/effects/generate_steps.h"
@@ -119,8 +120,9 @@ void patternExplorer(EffectCall& c) {
 }
 
 void clipFill(EffectCall& c) {
-    // This build has no system clipboard to read, so the image the host
-    // placed in NewRGBA is used, as when the clipboard holds no picture.
+    // The clipboard's bitmap replaces NewRGBA; without one, the image the
+    // host placed in NewRGBA is used.
+    readClipboard();
     ExchangeState& ex = engine().exchange;
     if (!ex.newRGBAPixels || ex.newRGBAWidth < 1 || ex.newRGBAHeight < 1) return;
     const double f = c.s(1) * 0.01;
