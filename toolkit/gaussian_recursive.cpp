@@ -157,13 +157,14 @@ bool gaussianBlur(const View& src, const View& dst, double sigma, uint32_t mask)
     const Recursive k = recursive ? coefficients(sigma) : Recursive{};
     // Rows src -> dst, then column strips in place on dst.
     separable(src, dst, mask,
-              [&](const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out, const uint8_t* write) {
-                  std::vector<float> scratch(static_cast<size_t>(n) * std::max(lanes, 4));
-                  std::vector<uint8_t> pad;
+              [&](const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out, const uint8_t* write,
+                  LineScratch& scratch) {
+                  const size_t need = static_cast<size_t>(n) * std::max(lanes, 4);
+                  if (scratch.f.size() < need) scratch.f.resize(need);
                   if (recursive)
-                      recursiveLines(in, step, n, lanes, out, write, k, scratch.data(), pad);
+                      recursiveLines(in, step, n, lanes, out, write, k, scratch.f.data(), scratch.b);
                   else
-                      kernelLines(in, step, n, lanes, out, write, kernel, scratch.data());
+                      kernelLines(in, step, n, lanes, out, write, kernel, scratch.f.data());
               });
     return true;
 }
