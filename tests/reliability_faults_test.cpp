@@ -6,6 +6,7 @@
 
 #include "file_support.h"
 #include "toolkit/codecs.h"
+#include "toolkit/effect_script.h"
 
 using namespace cvl;
 using cvltest::Bytes;
@@ -190,6 +191,38 @@ TEST_F(Faults, AbsurdValuesLeaveAWorkingEngine) {
         CVL_MakeThumbnail(src.c_str(), path("t.bmp").c_str(), size);
         CVL_MakeWebPic(src.c_str(), path("w.jpg").c_str(), size, size);
         EXPECT_EQ(cvltest::readFile(path("t.bmp")).size(), 0u) << size;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Generator arguments of an effect script are any integers: the extremes
+// give clamped colours, never an overflow.
+TEST_F(Faults, EffectScriptGeneratorsTakeExtremeArguments) {
+    struct Case {
+        const char* generator;
+        uint8_t bgra[4];  // of pixel (0, 0)
+    } const kCases[] = {
+        {"gradient 1 0 0 0 25512821 8 64", {0, 0, 0, 255}},
+        {"gradient 0 2147483647 -2147483648 5 -2147483648 2147483647 5", {5, 0, 255, 255}},
+        {"noise 3 -2147483648 2147483647", {0, 0, 0, 255}},
+        {"noise 9 300 2147483647", {255, 255, 255, 255}},
+        {"fill 2147483647 -1 128 -2147483648", {128, 0, 255, 0}},
+    };
+    for (const Case& c : kCases) {
+        const std::string p = path("gen.txt");
+        cvltest::writeFile(p, [&] {
+            const std::string text = std::string("effect-script 1\nsize 12 9\n") + c.generator + "\n";
+            return Bytes(text.begin(), text.end());
+        }());
+        tk::EffectScript script;
+        ASSERT_TRUE(script.loadFromFile(p.c_str())) << c.generator;
+        std::vector<uint8_t> out(12 * 9 * 4);
+        script.execute(out.data());
+        if (std::string(c.generator).rfind("noise 3", 0) == 0) continue;  // any grey
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes(c.bgra, c.bgra + 4)) << c.generator;
     }
 }
 
