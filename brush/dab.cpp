@@ -1,8 +1,6 @@
 // Dab drawing: the engine's one painting primitive.
 #include "brush/dab.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -12,10 +10,16 @@
 #include "brush/mix_modes.h"
 #include "brush/settings.h"
 #include "core/engine.h"
+#include "core/parallel.h"
 
 namespace cvl {
 
 namespace {
+
+// The work of one dab pixel in the units of parallel_grain: a plain pixel, and
+// one that also weighs grit, texture, the blend buffer or a turned tip.
+constexpr int64_t kPlainPixelWork = 12;
+constexpr int64_t kPixelWork = 16;
 
 constexpr uint32_t kFull = 65535;
 
@@ -306,9 +310,17 @@ void widen(int32_t& l, int32_t& t, int32_t& r, int32_t& b, int32_t L, int32_t T,
     b = std::max(b, B);
 }
 
+// A dab centre far off any canvas is held at a distance where its extents
+// (centre plus or minus the tip) still fit in 32 bits; it touches nothing
+// either way.
+constexpr int32_t kFarOff = int32_t{1} << 30;
+int32_t heldCentre(int32_t v) { return std::clamp(v, -kFarOff, kFarOff); }
+
 }  // namespace
 
 void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+    x = heldCentre(x);
+    y = heldCentre(y);
     EngineState& e = engine();
     BrushState& br = e.brush;
     BrushSettings& s = br.settings;
@@ -412,20 +424,12 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
     const RowFn row = simple ? paintRowSimple
                              : kRows[(s.rotateMode == 1 ? 4 : 0) + (d.grit ? 2 : 0) + (d.blendActive ? 1 : 0)];
     if (simple) {
-        // Plain rows draw no random numbers; each thread takes one band of
-        // rows and fetches its first rows ahead.
-        const int32_t threads = rows <= 35 ? 1 : std::max(1, std::min(omp_get_max_threads(), rows / 8));
-        if (threads == 1) {
-            paintPlainRows(d, d.top, d.bottom);
-        } else {
-#pragma omp parallel num_threads(threads)
-            {
-                const int32_t n = omp_get_num_threads(), t = omp_get_thread_num();
-                paintPlainRows(d, d.top + static_cast<int32_t>(int64_t{rows} * t / n),
-                               d.top + static_cast<int32_t>(int64_t{rows} * (t + 1) / n));
-            }
-        }
-    } else if (rows <= 35 || ordered) {
+        // Plain rows draw no random numbers; each chunk fetches its first
+        // rows ahead.
+        parallel_rows(rows, parallel_grain(int64_t{rows} * kPlainPixelWork), [&](int r0, int r1) {
+            paintPlainRows(d, d.top + r0, d.top + r1);
+        });
+    } else if (ordered) {
         for (int32_t i = 0; i < rows; ++i) {
             RowCursors rc;
             drawCursors(rc);
@@ -435,12 +439,9 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
         std::vector<RowCursors> cursors(static_cast<size_t>(rows));
         if (colourVary || lumVary)
             for (auto& rc : cursors) drawCursors(rc);
-        // At least eight rows a thread: more threads than that cost more to
-        // start and join than they save on one dab, and every thread a busy
-        // machine does not run at once holds up the whole dab.
-        const int32_t threads = std::max(2, std::min(omp_get_max_threads(), rows / 8));
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int32_t i = 0; i < rows; ++i) row(d, d.top + i, cursors[static_cast<size_t>(i)]);
+        parallel_rows(rows, parallel_grain(int64_t{rows} * kPixelWork), [&](int r0, int r1) {
+            for (int32_t i = r0; i < r1; ++i) row(d, d.top + i, cursors[static_cast<size_t>(i)]);
+        });
     }
 
     s.blendDisabledOnce = 0;
@@ -449,6 +450,8 @@ void drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
 }
 
 void drawDabGritMask(int32_t x, int32_t y) {
+    x = heldCentre(x);
+    y = heldCentre(y);
     EngineState& e = engine();
     BrushState& br = e.brush;
     BrushSettings& s = br.settings;

@@ -302,7 +302,7 @@ int32_t saveImageBrush(const char* path) {
             ok = tk::writePNG(dest.get(), px, ib.width, ib.height, int64_t{ib.width} * 4, 4, &res);
             release(px);
         }
-        return tk::closeDest(dest) && ok ? 1 : 0;
+        return ok && tk::closeDest(dest) ? 1 : 0;
     });
 }
 

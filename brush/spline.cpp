@@ -60,8 +60,8 @@ int32_t splineThroughPoints(int32_t count, int32_t controls, const double* cx, c
 
 void calcSpline3(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     SplinePoints& s = spline();
-    // Coordinates enter as unsigned 32-bit values.
-    auto u = [](int32_t v) { return static_cast<double>(static_cast<uint32_t>(v)); };
+    // Coordinates are signed: a stroke may start or end off the canvas.
+    auto u = [](int32_t v) { return static_cast<double>(v); };
     s.controlX[0] = u(x0), s.controlX[1] = u(x1), s.controlX[2] = u(x2);
     s.controlY[0] = u(y0), s.controlY[1] = u(y1), s.controlY[2] = u(y2);
     s.controlZ[0] = s.controlZ[1] = s.controlZ[2] = 0.0;
@@ -78,9 +78,10 @@ int32_t pointCoordinate(const double* values, int32_t index) {
     if (s.count <= 0) return 0;
     uint32_t i = static_cast<uint32_t>(index);
     if (i >= static_cast<uint32_t>(s.count)) i = static_cast<uint32_t>(s.count - 1);
-    // Truncated toward zero; a coordinate past the int32 range wraps as the
-    // unsigned input did, so a negative coordinate comes back as itself.
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(values[i])));
+    // Truncated toward zero; kept inside the int32 range (a curve through
+    // points near the ends of the range may overshoot them a little).
+    const double v = std::clamp(values[i], -2147483648.0, 2147483647.0);
+    return static_cast<int32_t>(v);
 }
 
 }  // namespace

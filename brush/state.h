@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "brush/spline.h"
+#include "brush/tablet_state.h"
 #include "core/state.h"
 #include "core/types.h"
 
@@ -124,6 +125,8 @@ struct BrushState {
 
     // The curve of the last spline computation.
     SplinePoints splinePoints;
+
+    TabletState tablet;
 };
 
 }  // namespace cvl

@@ -1,22 +1,11 @@
-// C exports of the engine core: lifecycle, errors, memory, random numbers.
+// C exports of the engine core: errors, memory, random numbers.
 #include <cstdlib>
 #include <cstring>
 
-#include "core/canvas.h"
 #include "core/engine.h"
 #include "platform/platform.h"
 
 using namespace cvl;
-
-CVL_EXPORT void CVL_CreateImage(void* hostWindow, int32_t width, int32_t height, int32_t maxBrushSize,
-                                int32_t) {
-    createImage(hostWindow, width, height, maxBrushSize);
-}
-CVL_EXPORT void CVL_NewSize(void* hostWindow, int32_t width, int32_t height, int32_t maxBrushSize,
-                            int32_t) {
-    newSize(hostWindow, width, height, maxBrushSize);
-}
-CVL_EXPORT void CVL_DeleteImage(void) { deleteImage(); }
 
 CVL_EXPORT void CVL_SetLastError(const char* message) { setLastError(message); }
 CVL_EXPORT const char* CVL_GetLastError(void) { return engine().core.lastError; }

@@ -1,11 +1,10 @@
-// Memory that gives back undo history when the system runs short.
+// Memory that asks for history to be given back when the system runs short.
 #include <sys/mman.h>
 
 #include <cstdlib>
 #include <new>
 
 #include "core/engine.h"
-#include "history/history.h"
 
 namespace cvl {
 
@@ -31,33 +30,28 @@ void freeBlock(void* block) { std::free(block); }
 
 namespace {
 
-// Tries the system, and while the history has steps to give, reduces it and
-// tries again. A pass that released nothing ends the loop, so a request below
-// one kilobyte, or a history holding only mask steps, cannot spin forever.
-void* reducingAlloc(int64_t bytes, bool (*historyHasSteps)()) {
-    if (bytes < 0 || static_cast<uint64_t>(bytes) > SIZE_MAX / 2) return nullptr;
+// Tries the system, and while the subsystem that gives memory back releases
+// something, tries again. A pass that released nothing ends the loop, so a
+// request below one kilobyte, or a history holding only mask steps, cannot spin
+// forever. A block beyond a terabyte can never be had: refused at once, before
+// the history is emptied in vain.
+constexpr int64_t kLargestBlock = int64_t{1} << 40;
+
+void* reducingAlloc(int64_t bytes, bool redoByCount) {
+    if (bytes < 0 || bytes > kLargestBlock) return nullptr;
     for (;;) {
         void* block = systemAlloc(static_cast<size_t>(bytes));
         if (block) return block;
-        if (!historyHasSteps()) return nullptr;
-        int32_t before = engine().history.undoMemoryKB;
-        int32_t undoBefore = historyStepCount();
-        int32_t redoBefore = engine().history.redoCount;
-        reduceUndo(static_cast<int32_t>(bytes >> 10));
-        if (engine().history.undoMemoryKB == before && historyStepCount() == undoBefore &&
-            engine().history.redoCount == redoBefore)
-            return nullptr;
+        GiveBackFn giveBack = engine().core.giveBackMemory;
+        if (!giveBack || !giveBack(bytes, redoByCount)) return nullptr;
     }
 }
-
-bool undoOrRedoCount() { return canUndo() || engine().history.redoCount != 0; }
-bool undoOrRedo() { return canUndo() || canRedo(); }
 
 }  // namespace
 
 uint8_t* newCharUndoReduce(int64_t count) {
     try {
-        return static_cast<uint8_t*>(reducingAlloc(count, undoOrRedoCount));
+        return static_cast<uint8_t*>(reducingAlloc(count, true));
     } catch (...) {
         setLastError("x_NewCharUndoReduce Excpt");
         return nullptr;
@@ -68,13 +62,13 @@ uint16_t* newShortUndoReduce(int64_t count) {
     try {
         // A count whose byte size does not fit in 32 bits fails at once.
         if (count < 0 || count * 2 > INT32_MAX * int64_t{2} + 1) return nullptr;
-        return static_cast<uint16_t*>(reducingAlloc(count * 2, undoOrRedoCount));
+        return static_cast<uint16_t*>(reducingAlloc(count * 2, true));
     } catch (...) {
         setLastError("x_NewShortUndoReduce Excpt");
         return nullptr;
     }
 }
 
-void* allocReduce(int64_t bytes) { return reducingAlloc(bytes, undoOrRedo); }
+void* allocReduce(int64_t bytes) { return reducingAlloc(bytes, false); }
 
 }  // namespace cvl

@@ -18,6 +18,12 @@ struct RandomTable {
 // failure shrinks the history and then gives up instead of failing loudly.
 using SystemAllocFn = void* (*)(size_t);
 
+// What a floor calls when the system refuses a block: the subsystem that can
+// give memory back (the undo history) registers it at start-up. It is asked for
+// about `bytes` and answers true when it released something; `redoByCount`
+// picks how its redo steps are counted as something to give.
+using GiveBackFn = bool (*)(int64_t bytes, bool redoByCount);
+
 struct CoreState {
     void* hostWindow = nullptr;
     int32_t canvasWidth = 0;
@@ -47,6 +53,7 @@ struct CoreState {
     char dirInfo[260] = {};
 
     SystemAllocFn systemAlloc = nullptr;  // none: the C library's malloc
+    GiveBackFn giveBackMemory = nullptr;  // none: nothing to give back
 };
 
 }  // namespace cvl

@@ -3,10 +3,10 @@
 #include "exchange/image_files.h"
 
 #include <strings.h>
-#include <wand/MagickWand.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -27,6 +27,14 @@ constexpr double kPerMetre = 39.3700787;
 constexpr double kPerCm = 2.5400000025908, kPerM = 0.025400000025908;
 
 bool extIs(const char* ext, const char* name) { return ext && strcasecmp(ext, name) == 0; }
+
+// Whether one of the writers knows the extension; the path is not opened
+// otherwise, so whatever is there (a painting, a pipe) is left alone.
+bool extAmong(const char* ext, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (extIs(ext, n)) return true;
+    return false;
+}
 
 struct FreeBlock {
     void operator()(uint8_t* p) const { std::free(p); }
@@ -86,17 +94,32 @@ bool decodeImageFile(const char* path, DecodedImage& out) {
     return tk::openFileSource(path, src) && decodeSource(src, out);
 }
 
+namespace {
+
+// The reducing allocator for decoded blocks, noting a refusal so that a read
+// can tell a file that failed to decode from memory that ran short.
+uint8_t* decodeBlock(int64_t bytes) {
+    uint8_t* p = newCharUndoReduce(bytes);
+    if (!p) engine().exchange.decodeBlockRefused = 1;
+    return p;
+}
+
+}  // namespace
+
 int32_t readFromFile(const char* path) {
     tk::Source src;
     if (!tk::openFileSource(path, src)) return 0;
     if (!isMetafile(tk::guessFileType(src))) {
         // Raster files decode straight into a block of the reducing
-        // allocator, which becomes NewRGBA once the decoding succeeded.
+        // allocator, which becomes NewRGBA once the decoding succeeded. A file
+        // that fails to decode is decoded once only.
         int32_t w = 0, h = 0;
-        if (uint8_t* block = tk::readImageRGBA(src, &w, &h, newCharUndoReduce)) {
+        engine().exchange.decodeBlockRefused = 0;
+        if (uint8_t* block = tk::readImageRGBA(src, &w, &h, decodeBlock)) {
             adoptNewRGBA(block, w, h);
             return 1;
         }
+        if (!engine().exchange.decodeBlockRefused) return 0;
     }
     // Metafiles, and files whose block could not be had above: decoded on
     // their own, then NewRGBA is made for them (and may come out empty).
@@ -117,22 +140,25 @@ int32_t readFromFileRaw(const char* path) {
     // name only hints at the format and never selects a coder or a pipe.
     tk::Source src;
     if (!tk::openFileSource(path, src) || src.size == 0) return 0;
-    MagickWand* wand = NewMagickWand();
-    if (!wand) return 0;
-    int32_t result = 0;
-    MagickSetFilename(wand, path);
-    if (MagickReadImageBlob(wand, src.data, src.size) == MagickTrue) {
-        MagickSetFirstIterator(wand);
-        MagickAutoOrientImage(wand);
-        const size_t w = MagickGetImageWidth(wand), h = MagickGetImageHeight(wand);
-        if (w >= 1 && h >= 1 && w <= size_t(tk::kMaxDecodeSide) && h <= size_t(tk::kMaxDecodeSide)) {
-            uint8_t* dst = makeNewRGBA(int32_t(w), int32_t(h));
-            if (dst && MagickExportImagePixels(wand, 0, 0, w, h, "RGBA", CharPixel, dst) == MagickTrue)
-                result = 1;
-        }
+    // ImageMagick's icon and PCX coders lose memory on every file they fail
+    // to read: those two formats are decoded by the engine's own readers.
+    uint8_t* (*own)(const tk::Source&, int32_t*, int32_t*, tk::BlockAlloc) =
+        tk::looksLikeICO(src) ? tk::readICO : tk::guessFileType(src) == tk::kFilePCX ? tk::readPCX : nullptr;
+    if (own) {
+        int32_t w = 0, h = 0;
+        ToolkitBlock block(own(src, &w, &h, nullptr));
+        if (!block) return 0;
+        uint8_t* dst = makeNewRGBA(w, h);
+        if (!dst) return 0;
+        std::memcpy(dst, block.get(), size_t(w) * size_t(h) * 4);
+        return 1;
     }
-    DestroyMagickWand(wand);
-    return result;
+    tk::MagickImage image;
+    if (!tk::readMagickImage(src, path, nullptr, image)) return 0;
+    const size_t w = image.width, h = image.height;
+    if (w < 1 || h < 1 || w > size_t(tk::kMaxDecodeSide) || h > size_t(tk::kMaxDecodeSide)) return 0;
+    uint8_t* dst = makeNewRGBA(int32_t(w), int32_t(h));
+    return dst && tk::exportMagickRGBA(image, dst) ? 1 : 0;
 }
 
 int32_t readFromFileCameraRaw(const char* path) {
@@ -170,6 +196,7 @@ int32_t readFromFileInto(uint8_t* dst, int32_t width, int32_t height, const char
 
 int32_t writeToFileRGB24(const uint8_t* pixels, int32_t width, int32_t height, const char* path,
                          const char* ext, int32_t dpi) {
+    if (!extAmong(ext, {".bmp", ".png", ".emf", ".wmf", ".gif", ".jpg", ".pcx", ".psd"})) return 0;
     tk::Dest dest = tk::openFileDest(path);
     int32_t result = 0;
     if (dest && pixels && width >= 1 && height >= 1) {
@@ -202,12 +229,14 @@ int32_t writeToFileRGB24(const uint8_t* pixels, int32_t width, int32_t height, c
             result = tk::writePSD(f, pixels, width, height, stride);
         }
     }
-    if (dest && !tk::closeDest(dest)) result = 0;
+    // A failed write is never committed: the earlier file stays as it was.
+    if (result && !tk::closeDest(dest)) result = 0;
     return result;
 }
 
 int32_t writeToFileRGBA32(const uint8_t* pixels, int32_t width, int32_t height, const char* path,
                           const char* ext, int32_t dpi) {
+    if (!extAmong(ext, {".png", ".tga", ".tif"})) return 0;
     tk::Dest dest = tk::openFileDest(path);
     int32_t result = 0;
     if (dest && pixels && width >= 1 && height >= 1) {
@@ -224,13 +253,17 @@ int32_t writeToFileRGBA32(const uint8_t* pixels, int32_t width, int32_t height, 
             result = tk::writeTIFF(f, pixels, width, height, stride, &res);
         }
     }
-    if (dest && !tk::closeDest(dest)) result = 0;
+    // A failed write is never committed: the earlier file stays as it was.
+    if (result && !tk::closeDest(dest)) result = 0;
     return result;
 }
 
 void savePageToFile(const char* path, const char* ext, int32_t dpi, int32_t bytesPerPixel) {
     const int32_t w = engine().core.canvasWidth, h = engine().core.canvasHeight;
     if (w < 1 || h < 1) return;
+    if (!extAmong(ext, bytesPerPixel == 3 ? std::initializer_list<const char*>{".bmp", ".png", ".jpg"}
+                                          : std::initializer_list<const char*>{".png", ".tga", ".tif"}))
+        return;  // no writer for the extension: the file at the path is kept
     OwnedBlock line64(int64_t{w} * 8);
     OwnedBlock line(int64_t{w} * bytesPerPixel);
     if (!line64.p || !line.p) return;
@@ -251,8 +284,7 @@ void savePageToFile(const char* path, const char* ext, int32_t dpi, int32_t byte
             const tk::Resolution res{double(dpi), double(dpi), 1};
             writer = tk::initWriteJPGLines(dest.get(), w, h, 97, true, &res);
         } else {
-            tk::closeDest(dest);
-            return;
+            return;  // no writer for the extension: the file at the path is kept
         }
     } else {
         if (extIs(ext, ".png")) {
@@ -264,8 +296,7 @@ void savePageToFile(const char* path, const char* ext, int32_t dpi, int32_t byte
             const tk::Resolution res{double(dpi), double(dpi), 2};
             writer = tk::initWriteTIFFLines(dest.get(), w, h, 8, &res);
         } else {
-            tk::closeDest(dest);
-            return;
+            return;  // no writer for the extension: the file at the path is kept
         }
     }
     if (!writer) throw std::runtime_error("the page writer cannot start");
@@ -282,7 +313,7 @@ void savePageToFile(const char* path, const char* ext, int32_t dpi, int32_t byte
     }
     ok = ok && writer->finish();
     writer.reset();
-    if (!tk::closeDest(dest)) ok = false;
+    ok = ok && tk::closeDest(dest);
     if (!ok) throw std::runtime_error("the page could not be written");
 }
 
@@ -326,6 +357,13 @@ int32_t pngDimension(const char* path, bool height) {
 
 namespace {
 
+// A fitted side truncated toward zero; beyond the int32 range it is
+// INT32_MAX (or 0), which the caller then refuses.
+int32_t fitSide(double v) {
+    if (!(v > 0)) return 0;
+    return v >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(v);
+}
+
 // Reads a file as RGB24 (optionally with transparent pixels turned white),
 // resamples it to the target size and hands it to `write`.
 template <class Fit, class Write>
@@ -343,7 +381,10 @@ void resampleFile(const char* srcPath, bool whiteTransparent, Fit fit, Write wri
     if (whiteTransparent) CVL_SetColorAlphaRGBABuf(block.p, w, h, 255, 255, 255);
     int32_t tw = 0, th = 0;
     fit(w, h, &tw, &th);
-    if (tw < 1 || th < 1) return;
+    // An absurd target size is refused before any arithmetic on it.
+    if (tw < 1 || th < 1 || tw > tk::kMaxDecodeSide || th > tk::kMaxDecodeSide ||
+        int64_t{tw} * th > tk::kMaxDecodePixels)
+        return;
     OwnedBlock rgb(n * 3);
     OwnedBlock out(int64_t{tw} * th * 3);
     if (!rgb.p || !out.p) return;
@@ -361,17 +402,17 @@ void makeThumbnail(const char* srcPath, const char* dstPath, int32_t size) {
         [size](int32_t w, int32_t h, int32_t* tw, int32_t* th) {
             if (h < w) {
                 *tw = size;
-                *th = static_cast<int32_t>(double(size) / w * h);
+                *th = fitSide(double(size) / w * h);
             } else {
                 *th = size;
-                *tw = static_cast<int32_t>(double(size) / h * w);
+                *tw = fitSide(double(size) / h * w);
             }
         },
         [dstPath](const uint8_t* rgb, int32_t w, int32_t h) {
             tk::Dest dest = tk::openFileDest(dstPath);
             if (!dest) throw std::runtime_error("the thumbnail cannot be created");
             const bool ok = tk::writeBMP(dest.get(), rgb, w, h, int64_t{w} * 3, nullptr);
-            if (!tk::closeDest(dest) || !ok) throw std::runtime_error("the thumbnail failed");
+            if (!ok || !tk::closeDest(dest)) throw std::runtime_error("the thumbnail failed");
         });
 }
 
@@ -384,18 +425,18 @@ void makeWebPic(const char* srcPath, const char* dstPath, int32_t maxWidth, int3
             if (float(maxWidth) / float(maxHeight) > float(w) / float(h)) {
                 if (maxHeight < h) {
                     *th = maxHeight;
-                    *tw = static_cast<int32_t>(double(w) * maxHeight / h);
+                    *tw = fitSide(double(w) * maxHeight / h);
                 }
             } else if (maxWidth < w) {
                 *tw = maxWidth;
-                *th = static_cast<int32_t>(double(h) * maxWidth / w);
+                *th = fitSide(double(h) * maxWidth / w);
             }
         },
         [dstPath](const uint8_t* rgb, int32_t w, int32_t h) {
             tk::Dest dest = tk::openFileDest(dstPath);
             if (!dest) throw std::runtime_error("the web picture cannot be created");
             const bool ok = tk::writeJPG(dest.get(), rgb, w, h, int64_t{w} * 3, 75, nullptr);
-            if (!tk::closeDest(dest) || !ok) throw std::runtime_error("the web picture failed");
+            if (!ok || !tk::closeDest(dest)) throw std::runtime_error("the web picture failed");
         });
 }
 

@@ -3,6 +3,7 @@
 #include "exchange/packed_layer.h"
 
 #include "core/engine.h"
+#include "core/pixels.h"
 #include "corvlib.h"
 #include "exchange/rle.h"
 #include "layers/layer_table.h"
@@ -10,32 +11,49 @@
 
 namespace cvl {
 
+namespace {
+
+// The start of a row of a slot's pixels and the pixels of it a line may
+// touch, or null when the row is off the slot: a slot left smaller than the
+// canvas by a resize is clipped like every other layer export does.
+uint16_t* layerLine(int32_t layer, int32_t row, int32_t* count) {
+    LayerSlot* s = layerWithPixels(layer);
+    if (!s || row < 0 || row >= exchangeHeight(*s)) return nullptr;
+    *count = exchangeWidth(*s);
+    return s->pixels + int64_t{row} * s->stride;
+}
+
+uint16_t* maskLine(int32_t row) {
+    const CoreState& c = engine().core;
+    uint16_t* mask = engine().mask.maskPlane;
+    if (!mask || row < 0 || row >= c.canvasHeight) return nullptr;
+    return mask + int64_t{row} * c.canvasWidth;
+}
+
+}  // namespace
+
 int32_t getLayerLineRLE(uint8_t* dst, int32_t layer, int32_t row) {
-    const LayerSlot* s = layerWithPixels(layer);
-    if (!dst || !s) return 0;
-    const int32_t w = engine().core.canvasWidth;
-    return rleEncodePixels(s->pixels + int64_t{row} * w * 4, dst, w);
+    int32_t w = 0;
+    const uint16_t* line = layerLine(layer, row, &w);
+    if (!dst || !line) return 0;
+    return rleEncodePixels(line, dst, w);
 }
 
 void putLayerLineRLE(const uint8_t* src, int32_t layer, int32_t row) {
-    LayerSlot* s = layerWithPixels(layer);
-    if (!src || !s) return;
-    const int32_t w = engine().core.canvasWidth;
-    rleDecodePixels(src, s->pixels + int64_t{row} * w * 4, w);
+    int32_t w = 0;
+    uint16_t* line = layerLine(layer, row, &w);
+    if (src && line) rleDecodePixels(src, line, w);
 }
 
 int32_t getMaskLineRLE(uint8_t* dst, int32_t row) {
-    uint16_t* mask = engine().mask.maskPlane;
-    if (!dst || !mask) return 0;
-    const int32_t w = engine().core.canvasWidth;
-    return rleEncodeValues(mask + int64_t{row} * w, dst, w);
+    const uint16_t* line = maskLine(row);
+    if (!dst || !line) return 0;
+    return rleEncodeValues(line, dst, engine().core.canvasWidth);
 }
 
 void putMaskLineRLE(const uint8_t* src, int32_t row) {
-    uint16_t* mask = engine().mask.maskPlane;
-    if (!src || !mask) return;
-    const int32_t w = engine().core.canvasWidth;
-    rleDecodeValues(src, mask + int64_t{row} * w, w);
+    uint16_t* line = maskLine(row);
+    if (src && line) rleDecodeValues(src, line, engine().core.canvasWidth);
 }
 
 int32_t getLayerCompressed(uint8_t* dst, int32_t capacity, int32_t layer, int32_t level) {

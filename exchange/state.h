@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "exchange/desktop_state.h"
+
 namespace cvl {
 
 struct ExchangeState {
@@ -11,6 +13,11 @@ struct ExchangeState {
     int32_t newRGBAWidth = 0;
     int32_t newRGBAHeight = 0;
     uint8_t* newRGBAPixels = nullptr;
+    // Set by a file read whose decoder got as far as asking for its pixel
+    // block and was refused: only then is the file decoded a second time.
+    uint8_t decodeBlockRefused = 0;
+
+    DesktopState desktop;
 };
 
 }  // namespace cvl

@@ -12,10 +12,17 @@ bool canRedo();
 int32_t historyStepCount();
 // Drops redo steps, then the oldest undo steps, until `kilobytes` are released.
 void reduceUndo(int32_t kilobytes);
+// The memory give-back the allocators call when the system refuses a block:
+// reduces the history by about `bytes` and answers whether anything changed.
+// With `redoByCount` a nonzero redo count counts as steps to give, otherwise a
+// redo step that can be taken.
+bool giveBackHistory(int64_t bytes, bool redoByCount);
 // Empties the history and refills the back buffer from the current layer.
 void clearUndo();
 // Copies a slot and the mask into the back buffer (unless paused).
 void saveUndoBackBuffer(int32_t layer);
+// Makes a layer current and takes it into the back buffer.
+void selectLayer(int32_t layer);
 // Recomputes the budget from free memory when it is automatic.
 void recomputeAutoBudget();
 // Empties strokeExtents.

@@ -1,6 +1,5 @@
 // "Box Blur": three iterations of a vertical and a horizontal box pass, each
 // a running sum, so that the cost per pixel does not depend on the radius.
-#include <omp.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parallel.h"
 #include "imaging/own_filters_pixels.h"
 
 namespace cvl::ownf {
@@ -176,7 +176,6 @@ void boxBlur() {
     if (!(rr >= 1)) return;
     const int32_t r = rr > 2000 ? 2000 : static_cast<int32_t>(rr);
     const bool wrap = on(1);
-    const bool parallel = static_cast<int64_t>(W - 1) * (H - 1) > 1000;
     const Reciprocals rc(std::max(2 * r + 1, 1));
     const int64_t stride = c.stride, rowBytes = static_cast<int64_t>(W) * 4;
     // Each line is computed into scratch before it is stored, so that a pass
@@ -190,13 +189,11 @@ void boxBlur() {
     constexpr int64_t kStrip = 512;  // bytes per vertical strip
     const int64_t strips = (rowBytes + kStrip - 1) / kStrip;
     for (int it = 0; it < 3; ++it) {
-#pragma omp parallel if (parallel)
-        {
+        parallel_rows(static_cast<int>(strips), parallel_grain(kStrip / 4 * int64_t{H} * 2), [&](int s0, int s1) {
             std::vector<uint32_t> sum(kStrip);
             std::vector<uint8_t> line(kStrip);
             std::vector<uint8_t> column(static_cast<size_t>(kStrip) * H);
-#pragma omp for schedule(static)
-            for (int64_t s = 0; s < strips; ++s) {
+            for (int64_t s = s0; s < s1; ++s) {
                 const int64_t b0 = s * kStrip, b1 = std::min(rowBytes, b0 + kStrip);
                 verticalStrip(readImage(), stride, column.data(), kStrip, H, b0, b1, r, wrap, rc, sum.data(),
                               line.data());
@@ -206,16 +203,14 @@ void boxBlur() {
                     if (back) std::memcpy(back + y * stride + b0, from, static_cast<size_t>(b1 - b0));
                 }
             }
-        }
+        });
         uint8_t* const back2 = it < 2 ? back : nullptr;
-#pragma omp parallel if (parallel)
-        {
+        parallel_rows(H, parallel_grain(int64_t{W} * 2), [&](int y0, int y1) {
             std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
-#pragma omp for schedule(static)
-            for (int32_t y = 0; y < H; ++y)
+            for (int32_t y = y0; y < y1; ++y)
                 horizontalRow(readImage() + y * stride, dst + y * stride, back2 ? back2 + y * stride : nullptr, W, r,
                               wrap, rc, line.data());
-        }
+        });
     }
 }
 

@@ -2,13 +2,14 @@
 #include <wand/MagickWand.h>
 
 #include "core/engine.h"
+#include "toolkit/codecs.h"
 #include "toolkit/toolkit.h"
 
 using namespace cvl;
 
 CVL_EXPORT void CVL_IPLInit(void) {
     tk::initialize();
-    MagickWandGenesis();
+    tk::startMagick();
     engine().imaging.toolkitStarted = 1;
 }
 

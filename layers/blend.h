@@ -66,17 +66,39 @@ ColourRule colourRule(int32_t code);
 // The rows used in hot loops, written once for any arithmetic type V (double,
 // or a vector of doubles holding several channels); the table holds these
 // same functions. Every operand is a normalised 32-bit value widened to V.
+// The `...Into` forms take and give their vectors by reference, so code built
+// for another instruction set (an AVX2 loop) can call them without passing a
+// wide vector by value, whose calling convention differs between the two.
 template <class V>
-__attribute__((always_inline)) inline V normalRow(V S, V D, V sa, V /*da*/) {
-    return S + D * (1.0 - sa);
+__attribute__((always_inline)) inline void normalRowInto(V& out, const V& S, const V& D, const V& sa, const V&) {
+    out = S + D * (1.0 - sa);
+}
+template <class V>
+__attribute__((always_inline)) inline void multiplyRowInto(V& out, const V& S, const V& D, const V& sa,
+                                                            const V& da) {
+    out = S * D + S * (1.0 - da) + D * (1.0 - sa);
+}
+template <class V>
+__attribute__((always_inline)) inline void defaultAlphaInto(V& out, const V& sa, const V& da) {
+    out = sa + da - sa * da;
+}
+template <class V>
+__attribute__((always_inline)) inline V normalRow(V S, V D, V sa, V da) {
+    V out;
+    normalRowInto(out, S, D, sa, da);
+    return out;
 }
 template <class V>
 __attribute__((always_inline)) inline V multiplyRow(V S, V D, V sa, V da) {
-    return S * D + S * (1.0 - da) + D * (1.0 - sa);
+    V out;
+    multiplyRowInto(out, S, D, sa, da);
+    return out;
 }
 template <class V>
 __attribute__((always_inline)) inline V defaultAlphaOf(V sa, V da) {
-    return sa + da - sa * da;
+    V out;
+    defaultAlphaInto(out, sa, da);
+    return out;
 }
 inline double defaultAlpha(const BlendTerms& t) { return defaultAlphaOf<double>(t.sa, t.da); }
 inline void ruleNormal(const BlendTerms& t, double X[3], double& ao) {

@@ -192,6 +192,9 @@ void findDataExtentsEX(int32_t layer, int32_t* left, int32_t* top, int32_t* righ
 }
 
 int32_t isLayerTransparent(int32_t layer) {
+    // A slot index outside the table names no layer: no result, 0. An empty
+    // slot in range is wholly transparent.
+    if (!validSlot(layer)) return 0;
     if (!layerWithPixels(layer)) return 1;
     const LayerSlot* s = canvasLayer(layer);
     if (!s) return 1;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/engine.h"
+#include "core/parallel.h"
 
 using namespace cvl;
 
 namespace {
 
-constexpr int64_t kParallelPixels = 1000;
 
 // c / (a / full), truncated and capped at full.
 inline uint32_t unscale(uint32_t c, uint32_t a, double full, uint32_t cap) {
@@ -43,11 +43,12 @@ CVL_EXPORT int32_t CVL_AdjustRGBA32PreFilter(uint8_t* buffer, int32_t width, int
 CVL_EXPORT int32_t CVL_AdjustRGBA32PostFilter(uint8_t* buffer, int32_t width, int32_t height) {
     if (!buffer) return 0;
     const int64_t rows = pixels(width, height) ? height : 0, cols = width;
-#pragma omp parallel for schedule(static) if (rows * cols > kParallelPixels)
-    for (int64_t y = 0; y < rows; ++y) {
-        uint8_t* row = buffer + y * cols * 4;
-        for (int64_t x = 0; x < cols; ++x) postFilterPixel(row + 4 * x);
-    }
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int y0, int y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            uint8_t* row = buffer + y * cols * 4;
+            for (int64_t x = 0; x < cols; ++x) postFilterPixel(row + 4 * x);
+        }
+    });
     return 1;
 }
 
@@ -66,16 +67,17 @@ CVL_EXPORT int32_t CVL_AdjustRGBA32ForAlphaComp(int32_t flag, uint8_t* buffer) {
 CVL_EXPORT int32_t CVL_AdjustRGBA64PreFilter(uint16_t* buffer, int32_t width, int32_t height) {
     if (!buffer) return 0;
     const int64_t rows = pixels(width, height) ? height : 0, cols = width;
-#pragma omp parallel for schedule(static) if (rows * cols > kParallelPixels)
-    for (int64_t y = 0; y < rows; ++y) {
-        uint16_t* row = buffer + y * cols * 4;
-        for (int64_t x = 0; x < cols; ++x) {
-            uint16_t* p = row + 4 * x;
-            const uint64_t a = p[3];
-            if (a == 0) continue;
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint16_t>((p[c] * a) / 65535);
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int y0, int y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            uint16_t* row = buffer + y * cols * 4;
+            for (int64_t x = 0; x < cols; ++x) {
+                uint16_t* p = row + 4 * x;
+                const uint64_t a = p[3];
+                if (a == 0) continue;
+                for (int c = 0; c < 3; ++c) p[c] = static_cast<uint16_t>((p[c] * a) / 65535);
+            }
         }
-    }
+    });
     return 1;
 }
 

@@ -1,10 +1,14 @@
 // Dab drawing: the plain, multiply and mode blocks, the locks, the pick-up,
 // the extents and a whole stroke's bytes.
-#include <omp.h>
+#include "core/parallel.h"
 
 #include <vector>
 
 #include "support.h"
+#include <cmath>
+#include <limits>
+#include "brush/image_brush.h"
+#include "toolkit/effect_script.h"
 
 using namespace cvl;
 using cvltest::Canvas;
@@ -87,6 +91,41 @@ TEST_F(Dabs, BlocksAgainstHandWorkedPixels) {
         EXPECT_EQ(bs().eraseOnce, 0);
         CVL_SetBlobLocked(0);
         CVL_SetMixMode(32, 0);
+    }
+}
+
+// Per-pixel colour and lightness variation worked out by hand: every table
+// byte is the same, so every pixel takes the same offset. Colour: offset
+// ((vary & ~1) - 2 (b mod vary)) x 128. Lightness: q = (128 - vary/2 +
+// b mod vary) / 256; above one half the channel moves toward white by
+// 2 (q - 1/2), below toward black by 2 (1/2 - q), truncated.
+TEST_F(Dabs, ColourAndLightnessVariationHandWorked) {
+    struct Case {
+        const char* what;
+        int colourVary, lumVary;
+        uint8_t byte;
+        V rgb;
+    } const cases[] = {
+        {"colour 9, byte 5: -256, blue held at 0", 9, 0, 5, {32512, 16128, 0}},
+        {"colour 10, byte 3: +512", 10, 0, 3, {33280, 16896, 768}},
+        {"colour 9, byte 13 (4 mod 9): 0", 9, 0, 13, {32768, 16384, 256}},
+        {"lightness 20, byte 4: q = 122/256, 3/64 darker", 0, 20, 4, {31232, 15616, 244}},
+        {"lightness 20, byte 15: q = 133/256, 5/128 lighter", 0, 20, 15, {34047, 18303, 2805}},
+        {"lightness 20, byte 10: q = 1/2, unchanged", 0, 20, 10, {32768, 16384, 256}},
+    };
+    for (const Case& c : cases) {
+        fill(2, 0, 0, 0, 0);
+        tool();
+        CVL_SetPixColorVary(c.colourVary);
+        CVL_SetPixLumVary(c.lumVary);
+        for (RandomTable* t : {&bs().pixColorVaryTable, &bs().pixLumVaryTable})
+            if (t->bytes) std::fill(t->bytes, t->bytes + t->length, c.byte);
+        CVL_DrawDabGrit(10, 10, 0x8000, 0x4000, 0x0100);
+        const V got = at(2, 9, 8);
+        EXPECT_EQ(V(got.begin(), got.begin() + 3), c.rgb) << c.what;
+        EXPECT_GT(got[3], 65000) << c.what;
+        CVL_SetPixColorVary(0);
+        CVL_SetPixLumVary(0);
     }
 }
 
@@ -263,7 +302,8 @@ TEST_F(Dabs, MaskMakerPaintsGreyIntoTheSelection) {
 // A whole stroke with grit, variations, texture, blend and remix; its bytes
 // are fixed, and do not depend on how many threads share the rows.
 uint64_t strokeDigest(int threads) {
-    omp_set_num_threads(threads);
+    cvl::set_parallel_threads(threads);
+    cvl::set_parallel_chunk_work(threads > 1 ? 1 : 0);
     cvltest::freshEngine();
     CVL_CreateImage(nullptr, 96, 80, 64, 0);
     CVL_CreateLayer(0, 96, 80);
@@ -292,7 +332,8 @@ uint64_t strokeDigest(int threads) {
     const uint64_t h = fnv1a(engine().layers.layers[2].pixels, 96 * 80 * 4);
     release(bs().pixColorVaryTable.bytes);
     release(bs().pixLumVaryTable.bytes);
-    omp_set_num_threads(omp_get_num_procs());
+    cvl::set_parallel_threads(0);
+    cvl::set_parallel_chunk_work(0);
     return h;
 }
 
@@ -331,6 +372,199 @@ TEST_F(Dabs, PlainRowsMatchTheGeneralRows) {
                 }
                 EXPECT_EQ(out[0], out[1]) << paintLayer << " " << alpha << " " << alphaLevel;
             }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvl;
+using cvltest::Canvas;
+
+using V = std::vector<uint16_t>;
+
+class AuditDab : public Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        makeCanvas(32, 24, 20);
+        addLayer(2);
+        CVL_SetLayer(2);
+        CVL_SetSize(4);  // hard round tip: 65535 except the four corners
+        CVL_SetAlpha(100);
+        CVL_SetDensity(256);
+        tool();
+    }
+    void tool(int blend = 0, int remix = 0) {
+        CVL_SetTool(1.0f, 0, 0, 0, 0, 0, 5, blend, 0, remix, 0, 0, 0, "", "", 0);
+    }
+    void fill(uint16_t r, uint16_t g, uint16_t b, uint16_t a) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                uint16_t* p = px(2, x, y);
+                p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+            }
+    }
+    V at(int x, int y) {
+        const uint16_t* p = px(2, x, y);
+        return {p[0], p[1], p[2], p[3]};
+    }
+    uint16_t* blend(int r, int c) {
+        return engine().brush.currentBlendBuffer->pixels + r * engine().core.brushRowStride + c * 4;
+    }
+};
+
+// The dab at (0, 10) covers columns -2..1: the two outside columns pick up as
+// over a transparent canvas, the inside ones mix with the opaque white.
+TEST_F(AuditDab, PickUpBeyondTheEdgeSeesATransparentCanvas) {
+    tool(128, 1);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            uint16_t* q = blend(r, c);
+            q[0] = 10000, q[1] = 20000, q[2] = 30000, q[3] = 65535;
+        }
+    fill(65535, 65535, 65535, 65535);
+    CVL_DrawDabGrit(0, 10, 0xFF00, 0, 0);
+    // Outside: (C.R, C.G, C.B, (C.A x 128) >> 8).
+    EXPECT_EQ(V(blend(1, 0), blend(1, 0) + 4), (V{10000, 20000, 30000, 32767}));
+    EXPECT_EQ(V(blend(1, 1), blend(1, 1) + 4), (V{10000, 20000, 30000, 32767}));
+    // Inside: ((D x 128 + 128 x C) >> 8) + 1, alpha (C.A x 128 + D.A x 128) >> 8.
+    EXPECT_EQ(V(blend(1, 2), blend(1, 2) + 4), (V{37768, 42768, 47768, 65535}));
+    // Nothing is written outside: the end of the row above stays white.
+    EXPECT_EQ(at(W - 1, 8), (V{65535, 65535, 65535, 65535}));
+    EXPECT_EQ(at(0, 9)[0], 10000);
+}
+
+// A tip value of 40000 at (1, 1), painted over a transparent pixel: the
+// written alpha is (A x 65535) >> 16 with A from the percentage.
+TEST_F(AuditDab, TipWeightByAlphaPercent) {
+    struct Case {
+        int percent;
+        uint16_t alpha;
+    } cases[] = {
+        {50, 19999},   // scale 64: A = (40000 x 64) >> 7 = 20000
+        {99, 39374},   // scale 126: A = 39375
+        {100, 39999},  // the tip value itself
+        {150, 39999},  // still the tip value
+    };
+    for (const Case& c : cases) {
+        fill(0, 0, 0, 0);
+        engine().brush.brushBuffer[1 * 20 + 1] = 40000;
+        CVL_SetAlpha(c.percent);
+        CVL_DrawDabGrit(10, 10, 0xFF00, 0, 0);
+        EXPECT_EQ(at(9, 9)[3], c.alpha) << c.percent;
+    }
+}
+
+TEST_F(AuditDab, SolidModeOverridesTheMaskThinningButNotAZeroWeight) {
+    engine().mask.maskEnabled = 1;
+    for (int i = 0; i < W * H; ++i) engine().mask.maskPlane[i] = 65535;
+    engine().mask.maskPlane[9 * W + 9] = 30000;
+    engine().mask.maskPlane[9 * W + 10] = 0;
+    CVL_DrawDabGrit(10, 10, 0xFF00, 0, 0);
+    EXPECT_EQ(at(9, 9)[3], 29998);  // A = (30000 x 65535) >> 16, then the paint step
+    fill(0, 0, 0, 0);
+    CVL_SetSolidBrushMode(1);
+    CVL_DrawDabGrit(10, 10, 0xFF00, 0, 0);
+    EXPECT_EQ(at(9, 9)[3], 65534);  // full weight
+    EXPECT_EQ(at(10, 9)[3], 0);     // the mask took all of it: skipped
+    CVL_SetSolidBrushMode(0);
+}
+
+// Erase at 50 % (A = 32767): alpha 0 over a transparent pixel, ((65535 - A) x
+// D.A) >> 16 elsewhere; colour, locks and alpha level play no part.
+TEST_F(AuditDab, EraseWithoutABlendBufferWritesOnlyAlpha) {
+    struct Case {
+        const char* what;
+        uint16_t alpha;
+        bool locked;
+        int level;
+        uint16_t want;
+    } cases[] = {
+        {"transparent", 0, false, 0, 0},
+        {"partly opaque", 40000, false, 0, 20000},
+        {"tool alpha lock", 40000, true, 0, 20000},
+        {"alpha level", 40000, false, 1234, 20000},
+    };
+    for (const Case& c : cases) {
+        fill(100, 200, 300, c.alpha);
+        CVL_SetAlpha(50);
+        CVL_SetAlphaLocked(c.locked);
+        CVL_SetAlphaLevel(c.level);
+        CVL_SetEraseModeOn();
+        CVL_DrawDabGrit(10, 10, 0xFF00, 0, 0);
+        EXPECT_EQ(at(9, 9), (V{100, 200, 300, c.want})) << c.what;
+        EXPECT_EQ(bs().eraseOnce, 0) << c.what;
+    }
+    CVL_SetAlphaLocked(0);
+    CVL_SetAlphaLevel(0);
+}
+
+TEST_F(AuditDab, MaskMakerKeepsEraseAndClearsOnlyTheBlendPause) {
+    engine().mask.maskMaker = 1;
+    uint16_t* m = engine().mask.maskPlane;
+    m[9 * W + 9] = 0;
+    CVL_SetEraseModeOn();
+    CVL_TempDisableBlend();
+    CVL_DrawDabGrit(10, 10, 0xFF00, 0xFF00, 0xFF00);  // white, but erasing selects fully
+    EXPECT_EQ(m[9 * W + 9], ((65535u * 65535) >> 8) >> 8);
+    EXPECT_EQ(bs().eraseOnce, 1);
+    EXPECT_EQ(bs().blendDisabledOnce, 0);
+    EXPECT_EQ(engine().mask.maskMaker, 1);
+    EXPECT_EQ(at(9, 9)[3], 0);
+}
+
+// A size beyond the sample table draws at most its 999 positions.
+TEST(AuditDabLarge, DrawnSizeStaysWithinTheSampleTable) {
+    cvltest::freshEngine();
+    CVL_CreateImage(nullptr, 16, 16, 1000, 0);
+    CVL_CreateLayer(1, 16, 16);
+    CVL_CreateLayer(2, 16, 16);
+    CVL_SetLayer(2);
+    CVL_SetSize(1000);
+    CVL_SetAlpha(100);
+    CVL_SetDensity(256);
+    CVL_SetTool(1.0f, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
+    for (int i = 0; i < 1000 * 1000; ++i) engine().brush.brushBuffer[i] = 65535;
+    CVL_DrawDabGrit(8, 8, 0xFF00, 0, 0);
+    const uint16_t* p = engine().layers.layers[2].pixels;
+    EXPECT_EQ(p[(8 * 16 + 8) * 4 + 3], 65534);
+    EXPECT_EQ(engine().history.strokeRight - engine().history.strokeLeft, 999);
+    cvltest::freshEngine();
+}
+
+// A 40-row dab in a mode that draws a random number per pixel, with both
+// per-pixel variations: the same bytes on one thread and on four.
+std::vector<uint16_t> randomModeDab(int threads) {
+    cvl::set_parallel_threads(threads);
+    cvl::set_parallel_chunk_work(threads > 1 ? 1 : 0);
+    cvltest::freshEngine();
+    CVL_CreateImage(nullptr, 48, 48, 44, 0);
+    CVL_CreateLayer(1, 48, 48);
+    CVL_CreateLayer(2, 48, 48);
+    CVL_SetLayer(2);
+    engine().core.randomSeed = 99;
+    CVL_SetSize(40);
+    CVL_SetAlpha(100);
+    CVL_SetDensity(256);
+    CVL_SetTool(0.7f, 0, 0, 0, 100, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
+    CVL_SetPixColorVary(30);
+    CVL_SetPixLumVary(40);
+    CVL_SetColorBanks(10, 20, 30, 200, 100, 50, 90, 90, 90, 250, 250, 0);
+    CVL_SetMixMode(253, 128);
+    CVL_DrawDabGrit(24, 24, 0x2000, 0x3000, 0x1000);
+    const uint16_t* p = engine().layers.layers[2].pixels;
+    std::vector<uint16_t> out(p, p + 48 * 48 * 4);
+    cvl::set_parallel_threads(0);
+    cvl::set_parallel_chunk_work(0);
+    cvltest::freshEngine();
+    return out;
+}
+
+TEST(AuditDabThreads, RandomModeDabIsIndependentOfThreads) {
+    const std::vector<uint16_t> one = randomModeDab(1);
+    EXPECT_EQ(randomModeDab(4), one);
+    EXPECT_NE(one[(24 * 48 + 24) * 4 + 3], 0);
 }
 
 }  // namespace

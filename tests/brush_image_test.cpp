@@ -6,6 +6,11 @@
 
 #include "support.h"
 #include "toolkit/codecs.h"
+#include "core/parallel.h"
+#include <cmath>
+#include <limits>
+#include "brush/image_brush.h"
+#include "toolkit/effect_script.h"
 
 using namespace cvl;
 using cvltest::Canvas;
@@ -165,6 +170,137 @@ TEST_F(ImageBrush, NothingWithoutPicturesOrBuffers) {
     CVL_FillImageBrush(1, 2, 3);
     CVL_SetBlendBufferCount(0);
     EXPECT_EQ(CVL_CopyFromImageBrush(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvl;
+using cvltest::Canvas;
+using V = std::vector<uint16_t>;
+class AuditImageBrush : public Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        CVL_IPLInit();
+        makeCanvas(16, 16, 8);
+        CVL_SetSize(6);
+    }
+    BrushPicture& ib() { return engine().brush.imageBrush; }
+    uint16_t* buf(int r, int c) {
+        return engine().brush.currentBlendBuffer->pixels + r * engine().core.brushRowStride + c * 4;
+    }
+    // A 6 x 6 picture with every byte different enough to show a turn.
+    void loadPicture() {
+        std::vector<uint8_t> p(6 * 6 * 4);
+        for (int i = 0; i < 6 * 6; ++i) {
+            p[i * 4 + 0] = static_cast<uint8_t>(i * 7);
+            p[i * 4 + 1] = static_cast<uint8_t>(255 - i * 5);
+            p[i * 4 + 2] = static_cast<uint8_t>((i % 6) * 40);
+            p[i * 4 + 3] = static_cast<uint8_t>((i / 6) * 50);
+        }
+        CVL_LoadImageBrushFromRGBA32(p.data(), 6, 6);
+        CVL_SizeImageBrush();
+    }
+    // The unturned source turned by `degrees`, its alpha turned on its own.
+    std::vector<uint8_t> expectedTurn(double degrees) {
+        const RotatedBrush& rb = engine().brush.rotatedBrush;
+        const size_t n = 6 * 6;
+        std::vector<uint8_t> colour(rb.source, rb.source + n * 4), alpha(n * 4, 0);
+        for (size_t i = 0; i < n; ++i) alpha[i * 4] = rb.source[i * 4 + 3];
+        tk::rotateImage(colour.data(), 6, 6, degrees);
+        tk::rotateImage(alpha.data(), 6, 6, degrees);
+        for (size_t i = 0; i < n; ++i) colour[i * 4 + 3] = alpha[i * 4];
+        return colour;
+    }
+};
+
+// Fill (255, 0, 0), and colouring when there is no picture yet (a white,
+// opaque square first): the colour everywhere.
+TEST_F(AuditImageBrush, FillAndColourWithoutAPictureAreTheColourEverywhere) {
+    auto every = [](V px) {
+        V v;
+        for (int i = 0; i < 36; ++i) v.insert(v.end(), px.begin(), px.end());
+        return v;
+    };
+    CVL_FillImageBrush(255, 0, 0);
+    ASSERT_EQ(ib().width, 6);
+    ASSERT_EQ(ib().height, 6);
+    EXPECT_EQ(V(ib().pixels, ib().pixels + 6 * 6 * 4), every({65535, 0, 0, 65535}));
+    releaseImageBrushBlocks();
+    CVL_ColorImageBrush(0, 128, 255);
+    ASSERT_EQ(ib().width, 6);
+    EXPECT_EQ(V(ib().pixels, ib().pixels + 6 * 6 * 4), every({0, 32896, 65535, 65535}));
+}
+
+// The effect is given 360 - angle: 0 and 360 leave the picture unturned, -45
+// turns it by 405 (that is 45).
+TEST_F(AuditImageBrush, TurnValueIsThreeSixtyLessTheAngle) {
+    loadPicture();
+    const RotatedBrush& rb = engine().brush.rotatedBrush;
+    for (int angle : {0, 360, 30, 90, -45}) {
+        ASSERT_EQ(CVL_RotateImageBrush(angle), 1) << angle;
+        EXPECT_EQ(std::vector<uint8_t>(rb.turned, rb.turned + 6 * 6 * 4), expectedTurn(360.0 - angle)) << angle;
+    }
+    std::vector<uint8_t> unturned(rb.source, rb.source + 6 * 6 * 4);
+    CVL_RotateImageBrush(0);
+    EXPECT_EQ(std::vector<uint8_t>(rb.turned, rb.turned + 6 * 6 * 4), unturned);
+    // 90 and then 45 is a 45-degree turn of the unturned picture.
+    CVL_RotateImageBrush(90);
+    CVL_RotateImageBrush(45);
+    EXPECT_EQ(std::vector<uint8_t>(rb.turned, rb.turned + 6 * 6 * 4), expectedTurn(315.0));
+}
+
+TEST_F(AuditImageBrush, BlendsIntoTheBufferAtAPartOpacity) {
+    CVL_FillImageBrush(0, 128, 255);  // (0, 32896, 65535, 65535)
+    buf(2, 3)[0] = 1000, buf(2, 3)[1] = 2000, buf(2, 3)[2] = 3000, buf(2, 3)[3] = 4000;
+    CVL_CopyFromImageBrush(50);  // k = 127: (127 B + S x 128) >> 8
+    EXPECT_EQ(V(buf(2, 3), buf(2, 3) + 4),
+              (V{(127 * 1000) >> 8, (127 * 2000 + 32896 * 128) >> 8, (127 * 3000 + 65535 * 128) >> 8,
+                 (127 * 4000 + 65535 * 128) >> 8}));
+    CVL_RotateImageBrush(0);
+    const RotatedBrush& rb = engine().brush.rotatedBrush;
+    const uint8_t* T = rb.turned + (2 * 6 + 3) * 4;
+    V before(buf(2, 3), buf(2, 3) + 4), want;
+    for (int i = 0; i < 4; ++i) want.push_back(static_cast<uint16_t>(((127 * before[i]) >> 8) + 128 * T[i]));
+    CVL_CopyFromImageBrushRotate(50);  // ((k B) >> 8) + (255 - k) T
+    EXPECT_EQ(V(buf(2, 3), buf(2, 3) + 4), want);
+}
+
+TEST_F(AuditImageBrush, FramePositionsFarOutsideTakeTheEnds) {
+    // 3 frames of 2 x 2, frame f with red f * 80.
+    std::vector<uint8_t> strip(6 * 2 * 4, 255);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) strip[(y * 6 + x) * 4] = static_cast<uint8_t>((x / 2) * 80);
+    BrushStrip& s = engine().brush.brushStrip;
+    s.pixels = newShortUndoReduce(6 * 2 * 4);
+    for (int i = 0; i < 6 * 2 * 4; ++i) s.pixels[i] = static_cast<uint16_t>(strip[i] << 8);
+    s.width = 6, s.height = 2, s.frameCount = 3;
+    CVL_SetSize(2);
+    CVL_FillImageBrush(0, 0, 0);  // a frame-sized picture
+    struct Case {
+        float t;
+        int frame;
+    } cases[] = {{0.34f, 1}, {0.66f, 1}, {0.67f, 2}, {1e10f, 2}, {-1e10f, 0},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 2}};
+    for (const Case& c : cases) {
+        CVL_CopyFromImageBrushArray(c.t);
+        EXPECT_EQ(ib().pixels[(1 * 2 + 1) * 4], c.frame * 80 * 256) << c.t;
+    }
+}
+
+TEST_F(AuditImageBrush, FailedSizingLeavesNoPictureAndClearsThePreparedFlag) {
+    loadPicture();
+    CVL_RotateImageBrush(10);
+    ASSERT_EQ(engine().brush.rotatedBrush.prepared, 1);
+    CVL_SetSize(7);  // the sized picture is now of the wrong size
+    cvltest::failAllocations(7 * 7 * 8);
+    EXPECT_EQ(CVL_SizeImageBrush(), 0);
+    cvltest::restoreAllocations();
+    EXPECT_EQ(engine().brush.sizedBrush.pixels, nullptr);
+    EXPECT_EQ(engine().brush.rotatedBrush.prepared, 0);
+    EXPECT_EQ(CVL_RotateImageBrush(10), 0);
 }
 
 }  // namespace

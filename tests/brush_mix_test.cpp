@@ -3,6 +3,11 @@
 
 #include "brush/mix_modes.h"
 #include "support.h"
+#include <wand/MagickWand.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 using namespace cvl;
 using cvltest::Canvas;
@@ -255,6 +260,157 @@ TEST_F(BlendBuffers, MaskMakerCopyReadsTheSelection) {
     const int stride = engine().core.brushRowStride;
     EXPECT_EQ(p[3 * stride + 3], std::min(65280, ((1000 * 192 + 65535 * 64) >> 8) + 1));
     EXPECT_EQ(p[0], 65280);  // a fully selected pixel
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvl;
+using cvltest::Canvas;
+class AuditBlendBuffer : public Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        makeCanvas(16, 12, 8);
+        CVL_SetSize(6);
+        CVL_SetTool(1.0f, 0, 0, 0, 0, 0, 1, 128, 0, 0, 0, 0, 0, "", "", 0);
+        CVL_SetColor(0, 0, 255);
+        addLayer(2);
+        CVL_SetLayer(2);
+    }
+    uint16_t* buf(int r, int c) {
+        return engine().brush.currentBlendBuffer->pixels + r * engine().core.brushRowStride + c * 4;
+    }
+    void setBuf(int r, int c, uint16_t R, uint16_t G, uint16_t B, uint16_t A) {
+        uint16_t* p = buf(r, c);
+        p[0] = R, p[1] = G, p[2] = B, p[3] = A;
+    }
+    void fillLayer(uint16_t r, uint16_t g, uint16_t b, uint16_t a) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                uint16_t* p = px(2, x, y);
+                p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+            }
+    }
+};
+
+TEST_F(AuditBlendBuffer, FilterThresholdsAtTheirBorders) {
+    struct Case {
+        int kind, level;
+        uint16_t in, out;
+    } cases[] = {
+        {291, 50, 32766, 0},      // t = trunc(50 x 655.35) = 32767: below goes to 0
+        {291, 50, 32767, 32767},  // not below
+        {292, 50, 32767, 32767},  // not above
+        {292, 50, 32768, 65280},  // above goes to 65280
+        {291, -10, 0, 0},         // a negative threshold zeroes nothing
+        {291, -10, 5, 5},
+        {292, -10, 0, 65280},     // and lifts everything
+        {292, 100, 65535, 65535}, // t = 65535
+        {291, 100, 65534, 0},
+        {7, 100, 1234, 1234},     // an unknown kind changes nothing
+    };
+    for (const Case& c : cases) {
+        setBuf(1, 1, c.in, c.in, c.in, 77);
+        CVL_FilterBlendBuffer(c.kind, c.level);
+        EXPECT_EQ(buf(1, 1)[0], c.out) << c.kind << " " << c.level << " " << c.in;
+        EXPECT_EQ(buf(1, 1)[3], 77);
+    }
+}
+
+TEST_F(AuditBlendBuffer, CopyAtZeroStrengthCapsTheColour) {
+    fillLayer(65535, 65280, 65279, 12345);
+    CVL_CopyBlendBufferSurface(8, 6, 0, 0);
+    EXPECT_EQ(buf(2, 2)[0], 65280);  // 65535 + 1 capped
+    EXPECT_EQ(buf(2, 2)[1], 65280);
+    EXPECT_EQ(buf(2, 2)[2], 65280);  // 65279 + 1
+    EXPECT_EQ(buf(2, 2)[3], 12345);
+}
+
+TEST_F(AuditBlendBuffer, MultiplyOfWhitePaintGivesTheCanvasLessOne) {
+    fillLayer(1000, 0, 65535, 65535);
+    CVL_SetMixMode(33, 0);
+    setBuf(0, 0, 65535, 65535, 65535, 65535);
+    CVL_MixBlendBufferSurface(8, 6, 1);  // w = 256
+    const uint32_t w = 256, iw = 65536 - w;
+    const uint32_t prod[3] = {999, 0, 65534};  // D - 1, and 0 stays 0
+    const uint32_t src[3] = {1000, 0, 65535};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(buf(0, 0)[i], std::min<uint32_t>(65280, ((((prod[i] * iw) >> 8) + ((src[i] * w) >> 8)) >> 8) + 1))
+            << i;
+}
+
+TEST_F(AuditBlendBuffer, OverflowingArgumentsKeepSixteenBits) {
+    CVL_FillBlendBuffer(0, 0, 0x7FFFFFFF, 5);
+    EXPECT_EQ(buf(0, 0)[0], 0xFF05);
+    CVL_SetColor(0x7FFFFFFF, -1, 0x10001);
+    EXPECT_EQ(bs().brushColor.r, 65280);
+    EXPECT_EQ(bs().brushColor.g, 65280);
+    EXPECT_EQ(bs().brushColor.b, 256);
+}
+
+Px px3(uint32_t r, uint32_t g, uint32_t b) { return Px{{r, g, b, 65535}}; }
+
+TEST(AuditMixModes, LightnessTiesReturnThePaint) {
+    BrushSettings s{};
+    const Px D = px3(8000, 0, 0), C = px3(0, 6000, 0);  // both weigh 3000
+    for (int code : {387, 388}) {
+        Px O = px3(1, 1, 1);
+        applyMixMode(code, D, C, O, s);
+        EXPECT_EQ(O.c[0], 0u) << code;
+        EXPECT_EQ(O.c[1], 6000u) << code;
+    }
+    Px O{};
+    applyMixMode(387, px3(8000, 0, 0), px3(0, 6008, 0), O, s);  // lum 3000 < 3004: the backdrop
+    EXPECT_EQ(O.c[0], 8000u);
+    applyMixMode(388, px3(8008, 0, 0), px3(0, 6000, 0), O, s);  // lum 3003 > 3000: the backdrop
+    EXPECT_EQ(O.c[0], 8008u);
+}
+
+TEST(AuditMixModes, BitPosterizeFromTheMixAmount) {
+    cvltest::freshEngine();
+    struct Case {
+        int amount;
+        uint32_t want;
+    } cases[] = {{127, 0xABCD}, {0, 0}, {254, 0}, {256, 0}, {135, 0xABCC}, {200, 0xAA00}};  // shifts 0, -16, 16, 16, 1, 9
+    for (const Case& c : cases) {
+        CVL_SetMixMode(295, c.amount);
+        Px O{};
+        EXPECT_EQ(applyMixMode(295, px3(1, 1, 1), px3(0xABCD, 0, 0), O, bs()), MixClass::Special);
+        EXPECT_EQ(O.c[0], c.want) << c.amount;
+    }
+    cvltest::freshEngine();
+}
+
+TEST(AuditMixModes, LightsToToneAdvancesTheGenerator) {
+    BrushSettings s{};
+    randSeed(11);
+    randNext();
+    const int32_t second = randNext();
+    randSeed(11);
+    Px O{};
+    applyMixMode(254, px3(0, 0, 0), px3(65535, 65535, 65535), O, s);
+    EXPECT_EQ(randNext(), second);
+}
+
+// Soft light holds its levels and result as 32-bit floats and computes in
+// double between them.
+TEST(AuditMixModes, SoftLightRoundsOnlyItsLevelsAndResult) {
+    BrushSettings s{};
+    for (uint32_t d = 0; d <= 65535; d += 4093)
+        for (uint32_t c = 0; c <= 65535; c += 2047) {
+            const double cf = static_cast<float>(c * (1 / 65535.0)), df = static_cast<float>(d * (1 / 65535.0));
+            const float f = static_cast<float>(cf < 0.5 ? df * ((1 - 2 * cf) * df + 2 * cf)
+                                                        : (2 * cf - 1) * std::sqrt(df) + 2 * df * (1 - cf));
+            Px O{};
+            applyMixMode(42, px3(d, d, d), px3(c, c, c), O, s);
+            ASSERT_EQ(O.c[0], static_cast<uint32_t>(f * 65535.0)) << d << " " << c;
+        }
+    Px O{};
+    applyMixMode(42, px3(16384, 0, 65535), px3(49152, 49152, 49152), O, s);
+    EXPECT_EQ(O.c[1], 0u);
+    EXPECT_EQ(O.c[2], 65535u);
 }
 
 }  // namespace

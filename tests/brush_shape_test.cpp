@@ -9,6 +9,9 @@
 
 #include "support.h"
 #include "toolkit/effect_script.h"
+#include <cmath>
+#include <cstring>
+#include "brush/mix_modes.h"
 
 using namespace cvl;
 using cvltest::Canvas;
@@ -232,6 +235,160 @@ TEST(BrushEffectScript, ScriptFilesRunTheirChain) {
     EXPECT_EQ(out[0], 255);      // the checker moved one column
     EXPECT_EQ(out[4], 0);
     EXPECT_EQ(out[3], 255);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvl;
+using cvltest::Canvas;
+
+
+std::string writePicture(const char* name, int w, int h, bool halves, uint8_t grey = 0) {
+    std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(y * w + x) * 4];
+            p[0] = p[1] = p[2] = halves ? (x < w / 2 ? 0 : 255) : grey;
+            p[3] = 255;
+        }
+    const std::string path = std::string("/tmp/cvl_audit_brush_") + name;
+    MagickWand* wand = NewMagickWand();
+    MagickConstituteImage(wand, w, h, "RGBA", CharPixel, px.data());
+    MagickWriteImage(wand, path.c_str());
+    DestroyMagickWand(wand);
+    return path;
+}
+
+class AuditBrush : public Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        CVL_IPLInit();
+        makeCanvas(32, 24, 20);
+        addLayer(2);
+        CVL_SetLayer(2);
+        CVL_SetAlpha(100);
+        CVL_SetDensity(256);
+        for (int i = 0; i < W * H; ++i) engine().mask.maskPlane[i] = 65535;
+    }
+    void tool(int cell, int cellThr, int pixThr, const char* grit = "", const char* shape = "", int param = 0,
+              float strength = 1.0f, int soft = 0) {
+        CVL_SetTool(strength, cell, cellThr, pixThr, soft, 0, 5, 0, 0, 0, 0, 0, 0, grit, shape, param);
+    }
+    void clearLayer() { std::memset(slot(2).pixels, 0, static_cast<size_t>(W) * H * 8); }
+    std::vector<uint16_t> layerPixels() { return {slot(2).pixels, slot(2).pixels + W * H * 4}; }
+    uint16_t tip(int r, int c) { return engine().brush.brushBuffer[r * 20 + c]; }
+    std::vector<uint16_t> tipSquare(int n) {
+        std::vector<uint16_t> out;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) out.push_back(tip(r, c));
+        return out;
+    }
+    std::vector<uint8_t> patterns() {
+        std::vector<uint8_t> out;
+        for (auto* p : engine().brush.dabBuffers) out.insert(out.end(), p, p + 45 * 45);
+        return out;
+    }
+};
+
+TEST_F(AuditBrush, DensityZeroWithGritPaintsNothing) {
+    CVL_SetSize(4);
+    tool(2, 255, 255);  // every cell and pixel takes a grit value 0..253
+    ASSERT_LE(engine().brush.dabBuffers[0][21], 253);
+    CVL_SetDensity(0);  // -1: every grit value lies above it
+    EXPECT_EQ(bs().density, -1);
+    CVL_DrawDabGrit(10, 10, 0xFF00, 0, 0);
+    EXPECT_EQ(layerPixels(), std::vector<uint16_t>(W * H * 4, 0));
+    CVL_SetDensity(256);
+    CVL_DrawDabGrit(10, 10, 0xFF00, 0, 0);
+    EXPECT_EQ(px(2, 9, 9)[3], 65534);
+}
+
+TEST_F(AuditBrush, GritSourceIsCutWithCellSizeZeroButNotApplied) {
+    CVL_SetSize(4);
+    const std::string path = writePicture("black.png", 60, 60, false, 0);
+    tool(0, 0, 0, path.c_str());
+    EXPECT_EQ(engine().brush.dabBuffers[4][3 * 20 + 2], 0);  // the black picture was cut in
+    CVL_SetDensity(0);  // would withhold every grit value 0
+    CVL_DrawDabGrit(10, 10, 0xFF00, 0, 0);
+    EXPECT_EQ(px(2, 9, 9)[3], 65534);  // grit is off while the cell size is 0
+    std::remove(path.c_str());
+}
+
+TEST_F(AuditBrush, OnlyRotationModeOneTurnsTheTip) {
+    const std::string path = writePicture("halves.png", 8, 8, true);
+    CVL_SetSize(8);
+    tool(0, 0, 0, "", path.c_str());
+    std::vector<uint16_t> out[3];
+    const int modes[3] = {0, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        clearLayer();
+        CVL_SetRotateBrushMode(modes[i], i == 0 ? 0 : 45);
+        CVL_DrawDabGrit(12, 12, 0xFF00, 0, 0);
+        out[i] = layerPixels();
+    }
+    EXPECT_FLOAT_EQ(bs().rotateAngle, static_cast<float>(45 * (1.0 / 180) * 3.14159));
+    EXPECT_EQ(out[1], out[0]);  // mode 2 stores the angle and paints unturned
+    EXPECT_NE(out[2], out[0]);  // mode 1 turns
+    CVL_SetRotateBrushMode(0, 0);
+    std::remove(path.c_str());
+}
+
+TEST_F(AuditBrush, SameSeedSameToolSameGrit) {
+    CVL_SetSize(12);
+    engine().core.randomSeed = 77;
+    tool(3, 150, 200);
+    const std::vector<uint8_t> first = patterns();
+    engine().core.randomSeed = 78;
+    tool(3, 150, 200);
+    EXPECT_NE(patterns(), first);
+    engine().core.randomSeed = 77;
+    tool(3, 150, 200);
+    EXPECT_EQ(patterns(), first);
+}
+
+TEST_F(AuditBrush, TipStrengthScalesEveryValue) {
+    CVL_SetSize(9);
+    tool(0, 0, 0, "", "", 0, 1.0f, 120);
+    const std::vector<uint16_t> full = tipSquare(9);
+    tool(0, 0, 0, "", "", 0, 0.5f, 120);
+    const std::vector<uint16_t> half = tipSquare(9);
+    for (size_t i = 0; i < full.size(); ++i) ASSERT_EQ(half[i], full[i] / 2) << i;
+    tool(0, 0, 0, "", "", 0, 0.0f, 120);
+    EXPECT_EQ(tipSquare(9), std::vector<uint16_t>(81, 0));
+}
+
+TEST_F(AuditBrush, FullySoftTipFallsFromTheCentre) {
+    CVL_SetSize(5);  // half 2.5, the whole radius soft
+    tool(0, 0, 0, "", "", 0, 1.0f, 255);
+    EXPECT_EQ(tip(2, 2), 65535);  // d = 0
+    EXPECT_EQ(tip(2, 0), 13107);  // d = 2: 0.5 / 2.5 of full
+    EXPECT_EQ(tip(0, 0), 0);      // d = 2.83 lies outside
+    EXPECT_GT(tip(2, 1), tip(2, 0));
+    EXPECT_LT(tip(2, 1), tip(2, 2));
+    EXPECT_EQ(tip(2, 1), tip(1, 2));
+}
+
+TEST_F(AuditBrush, CachedTipIsNotTurnedAgainButResampledAndBlurred) {
+    const std::string path = writePicture("cached.png", 8, 8, true);
+    CVL_SetSize(8);
+    tool(0, 0, 0, "", path.c_str(), 180);  // turned half-way: white on the left
+    EXPECT_EQ(tip(3, 0), 65280);
+    EXPECT_EQ(tip(3, 7), 0);
+    const uint8_t* cached = engine().brush.brushShapeBuffer;
+    std::remove(path.c_str());  // a reload would fail and give the round tip
+    CVL_SetBrushShape(path.c_str(), 180);
+    EXPECT_EQ(engine().brush.brushShapeBuffer, cached);
+    EXPECT_EQ(tip(3, 0), 65280);  // not turned a second time
+    EXPECT_EQ(tip(3, 7), 0);
+    CVL_SetShapeBlur(50);
+    CVL_SetBrushShape(path.c_str(), 180);  // the blur applies to the cached image
+    EXPECT_EQ(engine().brush.brushShapeBuffer, cached);
+    EXPECT_LT(tip(3, 3), 65280);      // lighter neighbours of the dark half darken
+    EXPECT_GT(tip(3, 0), tip(3, 7));  // still the image, white on the left
+    CVL_SetShapeBlur(0);
 }
 
 }  // namespace

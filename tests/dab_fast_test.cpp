@@ -1,7 +1,7 @@
 // The plain dab's fast run against the general row loop: the vector form
 // against the plain form on random rows, and whole random dabs through the
 // fast path against the same dabs through the general loop.
-#include <omp.h>
+#include "core/parallel.h"
 
 #include <random>
 #include <vector>
@@ -76,7 +76,8 @@ protected:
     }
     void TearDown() override {
         engine().brush.textureMap = nullptr;
-        omp_set_num_threads(omp_get_num_procs());
+        cvl::set_parallel_threads(0);
+        cvl::set_parallel_chunk_work(0);
         Canvas::TearDown();
     }
 };
@@ -111,7 +112,8 @@ TEST_F(DabFast, RandomPlainDabsMatchTheGeneralLoop) {
         }
         std::vector<uint16_t> out[2];
         for (int turn : {0, 1}) {
-            omp_set_num_threads(threads);
+            cvl::set_parallel_threads(threads);
+            cvl::set_parallel_chunk_work(threads > 1 ? 1 : 0);
             CVL_SetSize(size);
             CVL_SetTool(0.7f, 0, 0, 0, 200, 0, 5, 0, 0, 0, 0, 0, 0, "", "", 0);
             CVL_SetAlpha(alpha);

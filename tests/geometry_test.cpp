@@ -7,6 +7,8 @@
 #include "imaging/geometry.h"
 #include "support.h"
 #include "toolkit/geometry.h"
+#include <functional>
+#include "imaging/own_filters.h"
 
 namespace {
 
@@ -394,5 +396,79 @@ TEST(ToolkitSeamCarve, ManySeamsAtOnceStillAvoidProtectedColumns) {
     std::vector<uint8_t> tiny(1);
     EXPECT_EQ(cvl::tk::seamCarveImage(src.data(), w, h, 1, w, nullptr, 0, tiny.data(), 1, -40, 1000, 1), 0);
 }
+
+}  // namespace
+
+namespace {
+
+
+using cvl::engine;
+using Rgba = std::array<int, 4>;
+
+class AuditGeometry : public cvltest::Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        CVL_IPLInit();
+    }
+    // A 6 x 4 canvas with slot 2 alpha-locked, its alpha rising along x.
+    void lockedCanvas() {
+        makeCanvas(6, 4);
+        addLayer(2);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                uint16_t* p = px(2, x, y);
+                p[0] = uint16_t((10 * x) << 8), p[1] = uint16_t((10 * y) << 8), p[2] = 0, p[3] = uint16_t((100 + x) << 8);
+            }
+        CVL_SetLayerOptions(2, 1, 1, 100, "Normal");
+        ASSERT_EQ(slot(2).alphaLocked, 1);
+    }
+    struct Op {
+        const char* name;
+        std::function<void()> run;
+        int width, height;  // of the layers afterwards
+        bool marksCanvas;   // ends with the whole-canvas invalidation
+        int alphaAt00;      // high byte of the alpha of pixel (0, 0) afterwards
+    };
+    std::vector<Op> ops() {
+        return {
+            {"RotateLeft", [] { CVL_IPLRotateLeft(); }, 4, 6, true, 105},
+            {"RotateRight", [] { CVL_IPLRotateRight(); }, 4, 6, true, 100},
+            {"FlipHorizontal", [] { CVL_IPLFlipHorizontal(); }, 6, 4, true, 100},  // alpha stays
+            {"FlipVertical", [] { CVL_IPLFlipVertical(); }, 6, 4, true, 100},
+            {"Crop", [] { CVL_IPLCrop(2, 1, 5, 3); }, 3, 2, true, 102},
+            {"Resize", [] { CVL_IPLResize(12, 8, "Nearest Neighbor"); }, 12, 8, false, 100},
+            {"ResizePage", [] { CVL_IPLResizePage(8, 4, "TR", 0, 0, 0); }, 8, 4, false, 0},
+            {"SeamCarving", [] { CVL_IPLSeamCarvingRGBA(6, 4, 12345); }, 6, 4, false, 100},
+        };
+    }
+};
+
+TEST_F(AuditGeometry, EveryExportKeepsTheAlphaLockAndGivesTheNewAlpha) {
+    for (const Op& op : ops()) {
+        SCOPED_TRACE(op.name);
+        lockedCanvas();
+        op.run();
+        EXPECT_EQ(slot(2).width, op.width);
+        EXPECT_EQ(slot(2).height, op.height);
+        EXPECT_EQ(slot(2).alphaLocked, 1);
+        EXPECT_EQ(px(2, 0, 0)[3] >> 8, op.alphaAt00);
+    }
+}
+
+TEST_F(AuditGeometry, OnlyCropTurnsAndFlipsMarkTheWholeCanvasChanged) {
+    for (const Op& op : ops()) {
+        SCOPED_TRACE(op.name);
+        lockedCanvas();
+        cvl::HistoryState& h = engine().history;
+        h.strokeLeft = 2, h.strokeTop = 1, h.strokeRight = 3, h.strokeBottom = 2;
+        op.run();
+        const std::array<int, 4> whole{0, 0, W - 1, H - 1}, small{2, 1, 3, 2};
+        EXPECT_EQ((std::array<int, 4>{h.strokeLeft, h.strokeTop, h.strokeRight, h.strokeBottom}),
+                  op.marksCanvas ? whole : small);
+    }
+}
+
+// ---- Own filters on blocks ----
 
 }  // namespace

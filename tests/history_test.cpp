@@ -81,6 +81,44 @@ TEST_F(History, TwoUndosAndTwoRedosRestoreLayerAndMaskByteForByte) {
     EXPECT_EQ(std::memcmp(record(0).pixels, slot(1).pixels, size_t(W) * H * 8), 0);
 }
 
+// Whole-canvas steps: the step takes the back buffer as it was and the back
+// buffer takes the layer, over steps of every size; a layer smaller than the
+// canvas leaves the back buffer's pixels beyond it as they were.
+TEST_F(History, WholeCanvasStepsUndoAndRedoByteForByte) {
+    for (const bool small : {false, true}) {
+        if (small) {
+            CVL_CreateLayer(3, W - 5, H - 4);
+            CVL_SetLayerOptions(3, 1, 0, 100, "Normal");
+            CVL_SetLayer(3);
+            CVL_ClearUndo();
+        }
+        const int lw = slot(small ? 3 : 1).width, lh = slot(small ? 3 : 1).height;
+        const std::vector<uint16_t> backBefore(record(0).pixels, record(0).pixels + size_t(W) * H * 4);
+        std::vector<std::vector<uint16_t>> layers, masks;
+        for (int k = 0; k < 3; ++k) {
+            layers.push_back({slot(small ? 3 : 1).pixels, slot(small ? 3 : 1).pixels + size_t(lw) * lh * 4});
+            masks.push_back(maskCopy());
+            paint(0, 0, lw - 1, lh - 1, static_cast<uint16_t>(0x1000 * (k + 1)));
+            CVL_InvalidateDirtyUndoCanvas();
+            CVL_SaveUndoBuffer(1, 1);
+        }
+        const LayerSlot& s = slot(small ? 3 : 1);
+        const std::vector<uint16_t> last(s.pixels, s.pixels + size_t(lw) * lh * 4);
+        if (small)  // beyond the layer, the back buffer keeps what it held
+            for (int y = 0; y < H; ++y)
+                for (int x = lw; x < W; ++x)
+                    EXPECT_EQ(record(0).pixels[(size_t(y) * W + x) * 4], backBefore[(size_t(y) * W + x) * 4]) << x;
+        for (int k = 2; k >= 0; --k) {
+            CVL_Undo();
+            EXPECT_EQ(std::vector<uint16_t>(s.pixels, s.pixels + size_t(lw) * lh * 4), layers[k]) << small << k;
+            EXPECT_EQ(maskCopy(), masks[k]) << small << k;
+        }
+        for (int k = 0; k < 3; ++k) CVL_Redo();
+        EXPECT_EQ(std::vector<uint16_t>(s.pixels, s.pixels + size_t(lw) * lh * 4), last) << small;
+        if (!small) EXPECT_EQ(std::memcmp(record(0).pixels, s.pixels, size_t(W) * H * 8), 0);
+    }
+}
+
 TEST_F(History, StepKeepsOnlyTheChangedRectangle) {
     paint(3, 2, 7, 4, 0x4000);
     CVL_SaveUndoBuffer(1, 1);
@@ -412,6 +450,123 @@ TEST_F(History, AllocationThatKeepsFailingEmptiesHistoryAndGivesUp) {
     EXPECT_EQ(CVL_GetUndoCount(), 0);
     EXPECT_EQ(std::memcmp(record(0).pixels, slot(1).pixels, 64 * 64 * 8), 0);
     EXPECT_EQ(engine().history.undoMemoryKB, 64 * 64 * 10 / 1024);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvl;
+class HistoryDetails : public cvltest::Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        makeCanvas(16, 12);
+        CVL_SetUndoLevels(10);
+        CVL_SetUndoMB(64);
+    }
+    void paint(int layer, uint16_t value) {
+        for (int y = 2; y < 8; ++y)
+            for (int x = 3; x < 9; ++x) {
+                std::fill(px(layer, x, y), px(layer, x, y) + 4, value);
+                engine().mask.maskPlane[y * W + x] = value;
+            }
+        CVL_InvalidateDirtyUndoCanvas();
+    }
+    std::vector<uint16_t> layerCopy(int i) { return {slot(i).pixels, slot(i).pixels + size_t(W) * H * 4}; }
+    std::vector<uint16_t> maskCopy() {
+        return {engine().mask.maskPlane, engine().mask.maskPlane + size_t(W) * H};
+    }
+    bool backEqualsLayer(int i) {
+        return std::memcmp(engine().history.undoRecords[0].pixels, slot(i).pixels, size_t(W) * H * 8) == 0;
+    }
+    const UndoRecord& record(int i) { return engine().history.undoRecords[i]; }
+};
+
+TEST_F(HistoryDetails, SaveFlagsAreReadFromTheLowBytes) {
+    struct Case {
+        int32_t pixels, mask;
+        bool wantPixels, wantMask;
+    } cases[] = {{0x100, 0x200, false, false}, {0x101, 0x300, true, false}, {0x7F00, 0x1FF, false, true}};
+    uint16_t value = 0x1000;
+    for (const Case& k : cases) {
+        CVL_ClearUndo();
+        paint(1, value += 0x1111);
+        CVL_SaveUndoBuffer(k.pixels, k.mask);
+        EXPECT_EQ(record(1).pixels != nullptr, k.wantPixels) << k.pixels;
+        EXPECT_EQ(record(1).mask != nullptr, k.wantMask) << k.mask;
+        // The back buffer is refreshed only from what was saved.
+        EXPECT_EQ(backEqualsLayer(1), k.wantPixels) << k.pixels;
+        CVL_SaveUndoBackBuffer(1);
+    }
+}
+
+TEST_F(HistoryDetails, BudgetFiguresInMegabytesTruncateTowardZero) {
+    for (auto [mb, kb] : {std::pair{1, 1024}, {3, 3072}, {-1, -1024}, {-5, -5120}}) {
+        EXPECT_EQ(CVL_SetUndoMB(mb), kb);
+        EXPECT_EQ(engine().history.undoBudgetKB, kb);
+        EXPECT_EQ(CVL_GetTotalUndoMemory(), mb);
+    }
+    HistoryState& h = engine().history;
+    for (auto [kb, mb] : {std::pair{-1023, 0}, {-1025, -1}, {2047, 1}, {1023, 0}}) {
+        h.undoBudgetKB = kb;
+        EXPECT_EQ(CVL_GetTotalUndoMemory(), mb) << kb;
+        h.undoMemoryKB = kb > 0 ? kb : 0;
+        EXPECT_EQ(CVL_GetCurrentUndoMemory(), kb > 0 ? mb : 0) << kb;
+    }
+}
+
+TEST_F(HistoryDetails, StepKeepsTheMaskFlagOfItsSave) {
+    for (uint8_t enabled : {0, 1}) {
+        engine().mask.maskEnabled = enabled;
+        paint(1, 0x2000);
+        CVL_SaveUndoBuffer(1, 1);
+        EXPECT_EQ(record(1).maskEnabled, enabled);
+    }
+}
+
+// A step saved from another layer selects that layer, even when it holds only
+// a mask block; a fade then exchanges nothing, an undo only the mask.
+TEST_F(HistoryDetails, MaskOnlyStepOfAnotherLayerSelectsThatLayer) {
+    addLayer(2);
+    CVL_SetLayer(2);
+    paint(2, 0x1000);
+    CVL_SaveUndoBuffer(0, 1);
+    paint(2, 0x2000);
+    CVL_SaveUndoBuffer(0, 1);
+    CVL_SetLayer(1);
+    CVL_Undo();  // the newest step: back on layer 2
+    EXPECT_EQ(CVL_GetLayerNum(), 2);
+    CVL_SetLayer(1);
+    const auto l1 = layerCopy(1), l2 = layerCopy(2), m = maskCopy();
+    EXPECT_NE(CVL_StartFade(), 0);
+    EXPECT_EQ(CVL_GetLayerNum(), 2);
+    EXPECT_EQ(layerCopy(1), l1);
+    EXPECT_EQ(layerCopy(2), l2);
+    EXPECT_EQ(maskCopy(), m);
+    EXPECT_EQ(CVL_GetRedoCount(), 1);
+    CVL_SetLayer(1);
+    CVL_Undo();
+    EXPECT_EQ(CVL_GetLayerNum(), 2);
+    EXPECT_EQ(layerCopy(2), l2);
+    EXPECT_NE(maskCopy(), m);
+}
+
+TEST_F(HistoryDetails, PausedBackBufferAndClearKeepLevelsAndBudget) {
+    paint(1, 0x3000);
+    CVL_PauseUndo();
+    CVL_SaveUndoBackBuffer(1);
+    EXPECT_FALSE(backEqualsLayer(1));
+    // A paused save leaves the extents for the save after it.
+    CVL_SaveUndoBuffer(1, 1);
+    EXPECT_EQ(engine().history.strokeRight, W - 1);
+    CVL_ClearUndo();
+    EXPECT_EQ(engine().history.undoPaused, 0);
+    EXPECT_TRUE(backEqualsLayer(1));
+    EXPECT_EQ(engine().history.undoLevels, 10);
+    EXPECT_EQ(engine().history.undoBudgetKB, 64 * 1024);
+    EXPECT_EQ(engine().history.strokeLeft, W - 1);
+    EXPECT_EQ(engine().history.strokeBottom, 0);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include "platform/platform.h"
 #include "support.h"
 #include "toolkit/toolkit.h"
+#include <cmath>
+#include <cstring>
+#include "layers/blend_names.h"
 
 using namespace cvl;
 namespace pf = cvl::platform;
@@ -158,6 +161,23 @@ TEST(Toolkit, OverlayClipsToTheDestination) {
     EXPECT_EQ(dst[7], 0);
     ASSERT_EQ(tk::overlayImage(dst, 4, 4, 1, 4, src, 2, 2, 2, 10, 10, 1.0, 0), 1);
     EXPECT_EQ(tk::overlayImage(dst, 4, 4, 1, 3, src, 2, 2, 2, 0, 0, 1.0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvl;
+using cvltest::Canvas;
+TEST(AuditHost, FloorGivesWholeNumbers) {
+    struct {
+        float in, out;
+    } cases[] = {{-0.5f, -1.0f}, {-0.0f, 0.0f}, {0.999f, 0.0f}, {-1.0f, -2.0f}, {3.0f, 3.0f}};
+    for (auto c : cases) {
+        const float got = CVL_Floor(c.in);
+        EXPECT_EQ(got, c.out) << c.in;
+        EXPECT_EQ(std::signbit(got), std::signbit(c.out)) << c.in;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <cstring>
 
 #include "support.h"
+#include <cmath>
+#include <string>
+#include "layers/blend_names.h"
 
 using namespace cvl;
 using cvltest::Canvas;
@@ -37,7 +40,7 @@ TEST_F(Canvas, SlotIndexesOutsideTheTableDoNothing) {
         CVL_SetLayerAlpha(bad, 5);
         CVL_NormalizeLayerAlpha(bad);
         CVL_CreateBlobFromImage(bad, 1);
-        EXPECT_EQ(CVL_IsLayerTransparent(bad), 1);
+        EXPECT_EQ(CVL_IsLayerTransparent(bad), 0);
         EXPECT_EQ(CVL_IsSingleColor(bad), 0);
         int32_t l = -7, t = -7, r = -7, b = -7;
         CVL_FindDataExtentsLayer(bad, &l, &t, &r, &b);
@@ -281,6 +284,95 @@ TEST_F(Canvas, ExtentsAndQueries) {
     CVL_SetLayerAlpha(2, 65280);
     EXPECT_EQ(CVL_IsLayerTransparent(2), 0);
     EXPECT_EQ(CVL_IsLayerTransparent(9), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvl;
+using cvltest::Canvas;
+TEST_F(Canvas, AuditTopSlotIsOneWhenNoSlotAboveZeroHasPixels) {
+    makeCanvas(4, 4);
+    CVL_DeleteLayer(1);
+    CVL_SetLayerOptions(0, 1, 0, 100, "Normal");  // slot 0 alone does not count
+    EXPECT_EQ(engine().layers.topLayerSlot, 1);
+    CVL_CreateLayer(271, 4, 4);
+    CVL_SetLayerOptions(9, 1, 0, 100, "Normal");  // an empty slot takes options too
+    EXPECT_EQ(engine().layers.topLayerSlot, 271);
+    EXPECT_EQ(slot(9).opacity, 256);
+}
+
+TEST_F(Canvas, AuditNormalizeSkipsEveryAlphaMode) {
+    makeCanvas(2, 2);
+    addLayer(2, "Normal", 50);
+    CVL_SetLayerAlpha(2, 1000);
+    for (int code : {32, 40, 75}) {
+        CVL_SetLayerOptions(2, 1, 0, 50, blendModeName(code));
+        ASSERT_EQ(slot(2).blendMode, code);
+        CVL_NormalizeLayerAlpha(2);
+        EXPECT_EQ(px(2, 1, 1)[3], 1000) << code;
+        EXPECT_EQ(slot(2).opacity, 128) << code;
+    }
+    CVL_SetLayerOptions(2, 1, 0, 50, blendModeName(31));
+    CVL_NormalizeLayerAlpha(2);
+    EXPECT_EQ(px(2, 1, 1)[3], 500);
+    EXPECT_EQ(slot(2).opacity, 256);
+}
+
+TEST_F(Canvas, AuditQueriesOnACanvasOfHeightZero) {
+    makeCanvas(5, 0);
+    addLayer(2);
+    EXPECT_EQ(CVL_IsLayerTransparent(2), 0);
+    EXPECT_EQ(CVL_IsSingleColor(2), 1);
+    int32_t l = -1, t = -1, r = -1, b = -1;
+    CVL_FindDataExtentsLayer(2, &l, &t, &r, &b);
+    EXPECT_EQ(l, 5);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(b, 0);
+}
+
+TEST_F(Canvas, AuditPaintLayerOptionsKeepTheOldNameForALongOne) {
+    makeCanvas(3, 3);
+    CVL_CreatePaintLayer(100, 100, "Screen");
+    const std::string longName(50, 'n');
+    EXPECT_EQ(CVL_CreatePaintLayer(33, 50, longName.c_str()), 0);
+    PaintLayer& p = engine().layers.paintLayer;
+    EXPECT_STREQ(p.blendModeName, "Screen");
+    EXPECT_EQ(p.opacity, 84);
+    EXPECT_EQ(p.opacity2, 127);
+    EXPECT_EQ(p.visible, 1);
+    EXPECT_EQ(p.alphaLocked, 0);
+}
+
+TEST_F(Canvas, AuditTextureComesFromALayerAtLeastCanvasSized) {
+    makeCanvas(6, 6);
+    addLayer(3);
+    CVL_NewSize(nullptr, 4, 4, 64, 0);  // slot 1 (white) and slot 3 stay 6 x 6
+    EXPECT_EQ(CVL_CreateTexture(1), 4);
+    ASSERT_NE(engine().brush.textureMap, nullptr);
+    EXPECT_EQ(engine().brush.textureMap[15], 250);
+    CVL_NewSize(nullptr, 8, 8, 64, 0);  // now every slot is smaller than the canvas
+    EXPECT_EQ(CVL_CreateTexture(1), 0);
+    EXPECT_EQ(engine().brush.textureMap, nullptr);
+    EXPECT_EQ(CVL_CreateTexture(200), 0);
+}
+
+// A slot wider than the canvas gives the texture of its canvas pixels, row by
+// row at the slot's own width.
+TEST_F(Canvas, TextureOfAWiderLayerReadsItsCanvasPixels) {
+    makeCanvas(7, 5);
+    addLayer(3);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            uint16_t* p = engine().layers.layers[3].pixels + (y * 7 + x) * 4;
+            p[0] = p[1] = p[2] = uint16_t((20 + x * 30 + y * 5) << 8);
+        }
+    CVL_NewSize(nullptr, 4, 3, 64, 0);  // slot 3 stays 7 x 5
+    ASSERT_EQ(CVL_CreateTexture(3), 4);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(engine().brush.textureMap[y * 4 + x], 20 + x * 30 + y * 5) << x << y;
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Canvas lifecycle, errors, the random generator and tables.
+#include <malloc.h>
+
 #include <cstring>
 #include <thread>
 #include <string>
 
 #include "support.h"
+#include <cmath>
+#include "layers/blend_names.h"
 
 using namespace cvl;
 using cvltest::Canvas;
@@ -91,11 +95,22 @@ TEST_F(Canvas, NewSizeKeepsLayersAndEmptiesTheRest) {
 TEST_F(Canvas, DabAndBrushBlocksAreSizedFromTheLargestBrush) {
     // 20 dab buffers of (100 + 25)^2 bytes, a brush buffer of 100^2 elements:
     // writing their last element must be inside the block (the sanitizer run checks).
+    // Each block also holds at least that many bytes by the allocator's own
+    // account, and keeps what is written at its end.
     makeCanvas(8, 8, 100);
-    for (auto* d : engine().brush.dabBuffers) d[15625 - 1] = 1;
-    engine().brush.brushBuffer[10000 - 1] = 1;
-    engine().brush.blendBuffers[0].pixels[100 * 100 * 4 - 1] = 1;
-    SUCCEED();
+    for (auto* d : engine().brush.dabBuffers) {
+        ASSERT_GE(malloc_usable_size(d), 15625u * sizeof *d);
+        d[15625 - 1] = 1;
+        EXPECT_EQ(d[15625 - 1], 1);
+    }
+    auto* brush = engine().brush.brushBuffer;
+    ASSERT_GE(malloc_usable_size(brush), 10000u * sizeof *brush);
+    brush[10000 - 1] = 1;
+    EXPECT_EQ(brush[10000 - 1], 1);
+    auto* blend = engine().brush.blendBuffers[0].pixels;
+    ASSERT_GE(malloc_usable_size(blend), 100u * 100 * 4 * sizeof *blend);
+    blend[100 * 100 * 4 - 1] = 7;
+    EXPECT_EQ(blend[100 * 100 * 4 - 1], 7);
 }
 
 TEST_F(Canvas, DeleteReleasesEverythingButKeepsGeometry) {
@@ -166,6 +181,130 @@ TEST_F(Canvas, TablesRepeatForASeedAndRebuildOnlyWhenItChanges) {
     EXPECT_EQ(e.core.randomTableA.seed, 77);
     randSeed(77);
     EXPECT_EQ(e.core.randomTableA.bytes[0], randNext() % 255);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvl;
+using cvltest::Canvas;
+
+TEST(AuditLifecycle, SidesUpTo10000AreKeptInBothDirections) {
+    cvltest::freshEngine();
+    struct {
+        int w, h, wantW, wantH;
+    } cases[] = {{1, 10000, 1, 10000}, {10000, 1, 10000, 1}, {2, 10001, 2, 100}, {0, 0, 0, 0}};
+    for (auto c : cases) {
+        CVL_CreateImage(nullptr, c.w, c.h, 4, 0);
+        EXPECT_EQ(engine().core.canvasWidth, c.wantW) << c.w << "x" << c.h;
+        EXPECT_EQ(engine().core.canvasHeight, c.wantH) << c.w << "x" << c.h;
+        EXPECT_EQ(engine().history.undoMemoryKB, c.wantW * c.wantH * 10 / 1024);
+        CVL_DeleteImage();
+    }
+    cvltest::freshEngine();
+}
+
+TEST(AuditLifecycle, LastErrorIsEmptyBeforeAnyFailure) {
+    cvltest::freshEngine();
+    ASSERT_NE(CVL_GetLastError(), nullptr);
+    EXPECT_STREQ(CVL_GetLastError(), "");
+}
+
+TEST_F(Canvas, AuditCreateReleasesPixelsButKeepsEveryOtherSlotField) {
+    makeCanvas(6, 4);
+    addLayer(3, "Multiply", 50);
+    CVL_CreateImage(nullptr, 6, 4, 64, 0);
+    EXPECT_EQ(slot(3).pixels, nullptr);
+    EXPECT_EQ(slot(3).width, 6);
+    EXPECT_EQ(slot(3).opacity, 128);
+    EXPECT_EQ(slot(3).blendMode, 1);
+    EXPECT_STREQ(slot(3).blendModeName, "Multiply");
+    EXPECT_EQ(slot(3).visible, 1);
+    EXPECT_EQ(engine().core.viewOffsetX, 0);
+    EXPECT_EQ(engine().layers.tracingMode, 0);
+}
+
+TEST_F(Canvas, AuditNewSizeEmptiesAHistoryWithStepsAndKeepsSelectionAndTables) {
+    makeCanvas(8, 8);
+    addLayer(2);
+    CVL_SetLayer(2);
+    CVL_SetUndoLevels(5);
+    px(2, 1, 1)[3] = 500;
+    CVL_InvalidateDirtyUndoCanvas();
+    CVL_SaveUndoBuffer(1, 1);
+    ASSERT_EQ(CVL_CanUndo(), 1);
+    CVL_SetTracingMode(1);
+    engine().core.viewOffsetX = 9;
+    engine().core.viewScale = 3;
+    engine().layers.traceLayer = &slot(5);  // resize leaves the tracing layer reference
+    uint8_t* tableA = engine().core.randomTableA.bytes;
+    uint8_t* tableB = engine().core.randomTableB.bytes;
+    CVL_NewSize(nullptr, 12, 10, 16, 0);
+    EngineState& e = engine();
+    EXPECT_EQ(CVL_CanUndo(), 0);
+    EXPECT_EQ(CVL_CanRedo(), 0);
+    for (int i = 1; i < kUndoRecords; ++i) ASSERT_EQ(e.history.undoRecords[i].pixels, nullptr);
+    EXPECT_EQ(px(2, 1, 1)[3], 500);
+    EXPECT_EQ(slot(2).width, 8);
+    EXPECT_EQ(CVL_GetLayerNum(), 2);
+    EXPECT_EQ(e.layers.currentLayer, &slot(2));
+    EXPECT_EQ(e.layers.traceLayer, &slot(5));
+    EXPECT_EQ(e.layers.tracingMode, 0);
+    EXPECT_EQ(e.core.viewOffsetX, 0);
+    EXPECT_EQ(e.core.viewScale, 1);
+    EXPECT_EQ(e.core.rowStride, 48);
+    EXPECT_EQ(e.core.brushRowStride, 64);
+    EXPECT_EQ(e.core.randomTableA.bytes, tableA);
+    EXPECT_EQ(e.core.randomTableB.bytes, tableB);
+    for (int i = 0; i < 12 * 10; ++i) ASSERT_EQ(e.mask.maskPlane[i], 65535);
+}
+
+TEST_F(Canvas, AuditNewSizeReleasesTheImageProcessingBuffers) {
+    makeCanvas(4, 4);
+    ImagingState& im = engine().imaging;
+    im.srcBuffer32 = {static_cast<uint8_t*>(std::malloc(64)), 64};
+    im.dstBuffer24 = {static_cast<uint8_t*>(std::malloc(48)), 48};
+    CVL_NewSize(nullptr, 5, 5, 64, 0);
+    EXPECT_EQ(im.srcBuffer32.bytes, nullptr);
+    EXPECT_EQ(im.srcBuffer32.size, 0);
+    EXPECT_EQ(im.dstBuffer24.bytes, nullptr);
+    EXPECT_EQ(im.dstBuffer24.size, 0);
+}
+
+TEST_F(Canvas, AuditDeleteKeepsGeometryViewAndSelection) {
+    makeCanvas(7, 5, 32);
+    addLayer(4);
+    CVL_SetLayer(4);
+    engine().core.viewScale = 4;
+    CVL_DeleteImage();
+    EngineState& e = engine();
+    EXPECT_EQ(e.core.canvasWidth, 7);
+    EXPECT_EQ(e.core.canvasHeight, 5);
+    EXPECT_EQ(e.core.maxBrushSize, 32);
+    EXPECT_EQ(e.core.viewScale, 4);
+    EXPECT_EQ(CVL_GetLayerNum(), 4);
+    EXPECT_EQ(e.layers.currentLayer, &slot(4));
+    EXPECT_EQ(slot(4).pixels, nullptr);
+    EXPECT_EQ(slot(4).width, 7);
+    EXPECT_EQ(e.history.undoMemoryKB, 0);
+    for (auto* d : e.brush.dabBuffers) EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(e.history.undoRecords[0].mask, nullptr);
+}
+
+TEST_F(Canvas, AuditRandomTableThatCannotBeBuiltIsReported) {
+    makeCanvas(4, 4);
+    CVL_SetRandomSeed(99);
+    cvltest::failAllocations(1000000);
+    CVL_NewSize(nullptr, 4, 4, 64, 0);
+    EXPECT_STREQ(CVL_GetLastError(), "MakeRandArrayByte Excpt");
+    EXPECT_EQ(engine().core.randomTableA.bytes, nullptr);
+    cvltest::restoreAllocations();
+    CVL_NewSize(nullptr, 4, 4, 64, 0);
+    ASSERT_NE(engine().core.randomTableA.bytes, nullptr);
+    EXPECT_EQ(engine().core.randomTableA.seed, 99);
+    randSeed(99);
+    EXPECT_EQ(engine().core.randomTableA.bytes[0], randNext() % 255);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "imaging/own_filters.h"
 #include "support.h"
+#include <functional>
 
 namespace {
 
@@ -545,9 +546,23 @@ TEST_F(OwnFilterCanvas, EveryFilterStaysInsideTinyImages) {
             const char* name = names[i - 1];
             for (int value : {0, 1000}) {
                 make(side, side);
-                run(name, {value, value, value, value, value, value}, {1, 1, 1, 1, 1, 1});
-                Block b(side, side, grey(128, 128));
-                b.run(name, {value, value, value, value, value, value}, {1, 1, 1, 1, 1, 1}, 2);
+                EXPECT_EQ(run(name, {value, value, value, value, value, value}, {1, 1, 1, 1, 1, 1}), 1) << name;
+                // The block entry on blocks with guard bytes either side:
+                // none may change (Box Blur works through its source, so
+                // only the guards are compared).
+                constexpr size_t kGuard = 64;
+                const size_t n = size_t(side) * side * 4;
+                std::vector<uint8_t> src(n + 2 * kGuard, 0x5A), dst(n + 2 * kGuard, 0xA5);
+                for (size_t k = 0; k < n; ++k) src[kGuard + k] = uint8_t(k % 4 == 3 ? 128 : 100 + k);
+                const int v = value;
+                cvl::RunOwnFilterOnBlock(src.data() + kGuard, dst.data() + kGuard, side, side, name, 0, 0, v, v, v, v,
+                                         v, v, 2, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0);
+                for (size_t k = 0; k < kGuard; ++k) {
+                    ASSERT_EQ(src[k], 0x5A) << name << " " << side << ": wrote before the source";
+                    ASSERT_EQ(src[kGuard + n + k], 0x5A) << name << " " << side << ": wrote past the source";
+                    ASSERT_EQ(dst[k], 0xA5) << name << " " << side << ": wrote before the block";
+                    ASSERT_EQ(dst[kGuard + n + k], 0xA5) << name << " " << side << ": wrote past the block";
+                }
             }
         }
     }
@@ -697,6 +712,61 @@ TEST_F(OwnFilterCanvas, MaskHighLowRampsTheEnds) {
     EXPECT_EQ(mask(1, 0), 25700);  // 20 x 5 / 255
     EXPECT_EQ(mask(2, 0), 65535);  // mid-tone: untouched
     EXPECT_EQ(mask(3, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct FilterBlock {
+    int w, h;
+    std::vector<uint8_t> src, dst;
+    FilterBlock(int w_, int h_, Rgba fill) : w(w_), h(h_), src(w_ * h_ * 4), dst(w_ * h_ * 4, 0xEE) {
+        for (int i = 0; i < w * h; ++i)
+            for (int c = 0; c < 4; ++c) src[i * 4 + c] = uint8_t(fill[c]);
+    }
+    void set(int x, int y, Rgba v) {
+        for (int c = 0; c < 4; ++c) src[(y * w + x) * 4 + c] = uint8_t(v[c]);
+    }
+    Rgba out(int x, int y) const {
+        const uint8_t* p = &dst[(y * w + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    void run(const char* name, int p1, int continueFlag = 0) {
+        cvl::RunOwnFilterOnBlock(src.data(), dst.data(), w, h, name, continueFlag, 0, p1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0);
+    }
+};
+
+TEST(AuditOwnFilters, BlockMeanOfNineWhitesIsTwoHundredFiftyFour) {
+    // The mean multiplies by the float64 nearest one ninth, just below it:
+    // nine 255s give 254, which differs from the centre by 1 > T = 0.
+    FilterBlock b(3, 3, {255, 255, 255, 255});
+    b.run("Detail Blur", 0);
+    EXPECT_EQ(b.out(1, 1), (Rgba{254, 254, 254, 254}));
+    EXPECT_EQ(b.out(0, 1), (Rgba{255, 255, 255, 255}));
+}
+
+TEST(AuditOwnFilters, BasicThresholdZeroWhitensEveryPixelAndKeepsAlpha) {
+    const Rgba pixels[] = {{0, 0, 0, 0}, {1, 2, 0, 77}, {255, 0, 0, 128}, {200, 200, 200, 255}};
+    FilterBlock b(4, 1, {0, 0, 0, 0});
+    for (int x = 0; x < 4; ++x) b.set(x, 0, pixels[x]);
+    b.run("Basic Threshold", 0);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(b.out(x, 0), (Rgba{255, 255, 255, pixels[x][3]})) << x;
+}
+
+TEST(AuditOwnFilters, TheContinueFlagIsItsLowByte) {
+    struct Case {
+        int flag;
+        Rgba want;  // unknown name: the copy for a fresh run, else the untouched destination
+    };
+    const Case cases[] = {{0, {1, 2, 3, 4}}, {256, {1, 2, 3, 4}}, {1, {0xEE, 0xEE, 0xEE, 0xEE}},
+                          {257, {0xEE, 0xEE, 0xEE, 0xEE}}};
+    for (const Case& c : cases) {
+        FilterBlock b(2, 1, {1, 2, 3, 4});
+        b.run("No Such Filter", 0, c.flag);
+        EXPECT_EQ(b.out(1, 0), c.want) << c.flag;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "layers/blend_batch.h"
 #include "layers/blend_names.h"
 #include "support.h"
+#include "history/history.h"
 
 using namespace cvl;
 
@@ -522,6 +523,104 @@ TEST_F(Render, AgreesWithTheMergeForEveryBlendMode) {
                 }
             EXPECT_LE(worst, 1) << "code " << code << " opacity " << opacity;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cvl;
+
+class ViewSetters : public cvltest::Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        makeCanvas(160, 80);
+        CVL_SetViewSize(W, H);
+        CVL_SetScale(1, 1.0f);
+        slot(1).visible = 0;  // nothing visible: the bare checkerboard
+    }
+    std::vector<uint8_t> render(int w, int h) {
+        std::vector<uint8_t> v(size_t(W) * H * 3, 0xA5);
+        CVL_Render(v.data(), W * 3, 0, 0, w, h);
+        return v;
+    }
+    uint8_t blueAt(const std::vector<uint8_t>& v, int i, int j) { return v[(size_t(j) * W + i) * 3]; }
+};
+
+TEST_F(ViewSetters, StoreTheirArgumentsAsGiven) {
+    const CoreState& c = engine().core;
+    struct Case {
+        int32_t n;
+        float f;
+        int32_t vw, vh, ox, oy, l, t, r, b;
+    } cases[] = {{3, 2.5f, 640, 480, 5, -6, 1, 2, 3, 4}, {-2, -0.25f, -1, 0, -7, 9, 40, 30, 20, 10}};
+    for (const Case& k : cases) {
+        CVL_SetScale(k.n, k.f);
+        CVL_SetViewSize(k.vw, k.vh);
+        CVL_SetOffset(k.ox, k.oy);
+        CVL_SetAOI(k.l, k.t, k.r, k.b);
+        EXPECT_EQ(c.viewScale, k.n);
+        EXPECT_EQ(c.viewScaleF, k.f);
+        EXPECT_EQ(c.viewWidth, k.vw);
+        EXPECT_EQ(c.viewHeight, k.vh);
+        EXPECT_EQ(c.viewOffsetX, k.ox);
+        EXPECT_EQ(c.viewOffsetY, k.oy);
+        EXPECT_EQ(c.aoiLeft, k.l);
+        EXPECT_EQ(c.aoiTop, k.t);
+        EXPECT_EQ(c.aoiRight, k.r);
+        EXPECT_EQ(c.aoiBottom, k.b);
+    }
+}
+
+TEST_F(ViewSetters, OffsetAndAreaOfInterestAreNotReadByTheRenderer) {
+    const auto before = render(W, H);
+    CVL_SetOffset(37, 11);
+    CVL_SetAOI(5, 5, 20, 20);
+    EXPECT_EQ(render(W, H), before);
+}
+
+TEST_F(ViewSetters, TracingModeIsTheLowByte) {
+    for (auto [flag, stored] : {std::pair{1, 1}, {0x100, 0}, {0x1FF, 0xFF}, {0, 0}}) {
+        CVL_SetTracingMode(flag);
+        EXPECT_EQ(engine().layers.tracingMode, stored) << flag;
+    }
+}
+
+// The squares are 32 canvas pixels: 32 / f output pixels when stepping by f.
+TEST_F(ViewSetters, SteppedCheckerSquaresFollowCanvasCoordinates) {
+    struct Case {
+        int32_t n;
+        float f;
+        int boundary;  // first output column (and row) of the odd square
+    } cases[] = {{1, 2.0f, 16}, {1, 4.0f, 8}, {0, 0.5f, 64}};
+    for (const Case& k : cases) {
+        CVL_SetScale(k.n, k.f);
+        const auto v = render(W, H);
+        EXPECT_EQ(blueAt(v, k.boundary - 1, 0), 0xFF) << k.f;
+        EXPECT_EQ(blueAt(v, k.boundary, 0), 0x9F) << k.f;
+        EXPECT_EQ(blueAt(v, 0, k.boundary - 1), 0xFF) << k.f;
+        EXPECT_EQ(blueAt(v, 0, k.boundary), 0x9F) << k.f;
+        EXPECT_EQ(blueAt(v, k.boundary, k.boundary), 0xFF) << k.f;
+    }
+}
+
+// The stepped extent w / f is taken in the single precision of f: a width
+// that f divides in decimal gives that many columns.
+TEST_F(ViewSetters, SteppedExtentInTheSinglePrecisionOfTheFactor) {
+    struct Case {
+        float f;
+        int w, cols;
+    } cases[] = {{1.2f, 12, 10}, {0.6f, 21, 35}, {1.5f, 30, 20}, {2.0f, 31, 15}};
+    for (const Case& k : cases) {
+        CVL_SetScale(k.f < 1.0f ? 0 : 1, k.f);
+        const auto v = render(k.w, k.w);
+        int cols = 0, rows = 0;
+        while (cols < W && blueAt(v, cols, 0) != 0xA5) ++cols;
+        while (rows < H && blueAt(v, 0, rows) != 0xA5) ++rows;
+        EXPECT_EQ(cols, k.cols) << k.f;
+        EXPECT_EQ(rows, std::min(k.cols, H)) << k.f;
     }
 }
 

@@ -1,5 +1,6 @@
 // The stroke-smoothing spline: 100 points of a smooth curve through three
 // control points, read back one coordinate at a time.
+#include <algorithm>
 #include <cmath>
 
 #include "brush/spline.h"
@@ -64,12 +65,29 @@ TEST_F(Spline, IndexPastTheCountReadsTheLastPoint) {
     }
 }
 
-TEST_F(Spline, NegativeCoordinateEntersAsAVeryLargeOne) {
-    CVL_CalcSpline3(-1, 5, 10, 10, 20, 20, 0);
-    EXPECT_EQ(cvl::engine().brush.splinePoints.controlX[0], 4294967295.0);
-    EXPECT_EQ(cvl::engine().brush.splinePoints.resultX[0], 4294967295.0);
-    // Read back as an int32 it wraps to the value that went in.
-    EXPECT_EQ(CVL_GetSplinePointX(0), -1);
+TEST_F(Spline, NegativeCoordinatesStayNearTheirControlPoints) {
+    // A stroke that starts off the canvas: every point lies within the box of
+    // the control points (a little slack for the curve's bend).
+    struct Case { int32_t x0, y0, x1, y1, x2, y2; };
+    const Case cases[] = {{-5, 7, 10, 10, 20, 20}, {-1, 5, 10, 10, 20, 20},
+                          {30, -40, -10, 0, -60, -2}, {-2147483647, 0, 0, 0, 2147483647, 0}};
+    for (const Case& c : cases) {
+        CVL_CalcSpline3(c.x0, c.y0, c.x1, c.y1, c.x2, c.y2, 0);
+        EXPECT_EQ(CVL_GetSplinePointX(0), c.x0);
+        EXPECT_EQ(CVL_GetSplinePointY(0), c.y0);
+        const int32_t n = CVL_GetSplinePointCount();
+        EXPECT_EQ(CVL_GetSplinePointX(n - 1), c.x2);
+        EXPECT_EQ(CVL_GetSplinePointY(n - 1), c.y2);
+        const double spanX = std::max({c.x0, c.x1, c.x2}) - double(std::min({c.x0, c.x1, c.x2}));
+        const double spanY = std::max({c.y0, c.y1, c.y2}) - double(std::min({c.y0, c.y1, c.y2}));
+        for (int32_t i = 0; i < n; ++i) {
+            const double x = CVL_GetSplinePointX(i), y = CVL_GetSplinePointY(i);
+            EXPECT_GE(x, std::min({c.x0, c.x1, c.x2}) - spanX * 0.5 - 1) << c.x0 << " point " << i;
+            EXPECT_LE(x, std::max({c.x0, c.x1, c.x2}) + spanX * 0.5 + 1) << c.x0 << " point " << i;
+            EXPECT_GE(y, std::min({c.y0, c.y1, c.y2}) - spanY * 0.5 - 1) << c.y0 << " point " << i;
+            EXPECT_LE(y, std::max({c.y0, c.y1, c.y2}) + spanY * 0.5 + 1) << c.y0 << " point " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/canvas.h"
+#include "lifecycle/canvas.h"
 
 namespace cvltest {
 
@@ -51,6 +51,8 @@ void freshEngine() {
     CVL_ToolFreeDstBuffer32();
     void* hidden = e.core.hiddenWindow;
     void* instance = e.core.moduleInstance;
+    cvl::GiveBackFn giveBack = e.core.giveBackMemory;
+    cvl::LuaFilterFn luaFilter = e.imaging.luaFilter;
     cvl::release(e.core.randomTableA.bytes);
     cvl::release(e.core.randomTableB.bytes);
     cvl::release(e.history.undoRecords[0].pixels);
@@ -60,6 +62,8 @@ void freshEngine() {
     e = cvl::EngineState{};
     e.core.hiddenWindow = hidden;
     e.core.moduleInstance = instance;
+    e.core.giveBackMemory = giveBack;
+    e.imaging.luaFilter = luaFilter;
 }
 
 void Canvas::SetUp() { freshEngine(); }
@@ -82,3 +86,10 @@ void Canvas::addLayer(int s, const char* mode, int opacity) {
 }
 
 }  // namespace cvltest
+
+// Blocks that libraries outside the engine leave behind, which the leak
+// checker is not to report: the reader thread of SANE's test scanner, which
+// is cancelled (with its buffer) when a scan ends.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libsane-test.so\n";
+}

@@ -90,7 +90,7 @@ uint8_t* readImageRGBA(const Source& src, int32_t* width, int32_t* height, Block
         case kFileTIFF: return readTIFF(src, width, height, alloc);
         case kFileGIF: return readGIF(src, width, height, alloc);
         case kFilePSD: return readWithMagick(src, width, height, "PSD", alloc);
-        case kFilePCX: return readWithMagick(src, width, height, "PCX", alloc);
+        case kFilePCX: return readPCX(src, width, height, alloc);
         case kFileTGA: return readWithMagick(src, width, height, "TGA", alloc);
         default: return nullptr;  // metafiles are rendered, never decoded here
     }
@@ -115,16 +115,8 @@ bool readDims(const Source& src, int32_t type, int32_t* width, int32_t* height, 
     return true;
 }
 
-Dest openFileDest(const char* path) {
-    if (!path) return Dest{};
-    return Dest{std::fopen(path, "wb")};
-}
+Dest openFileDest(const char* path) { return Dest(path); }
 
-bool closeDest(Dest& dest) {
-    if (!dest) return false;
-    FILE* f = dest.release();
-    const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-    return std::fclose(f) == 0 && flushed;
-}
+bool closeDest(Dest& dest) { return dest.commit(); }
 
 }  // namespace cvl::tk

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/atomic_file.h"
+
+struct _MagickWand;  // ImageMagick's wand, opaque here
+
 namespace cvl::tk {
 
 // The toolkit's file-type codes.
@@ -65,10 +69,34 @@ uint8_t* readPNG(const Source& src, int32_t* width, int32_t* height, BlockAlloc 
 uint8_t* readJPG(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
 uint8_t* readTIFF(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
 uint8_t* readGIF(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
-// PSD, PCX, TGA and anything else ImageMagick knows; `format` names the
+uint8_t* readPCX(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
+// Icons and cursors: the largest image of the directory.
+bool looksLikeICO(const Source& src);
+uint8_t* readICO(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
+// PSD, TGA and anything else ImageMagick knows; `format` names the
 // coder (null: ImageMagick tells from the content).
 uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height,
                         const char* format = nullptr, BlockAlloc alloc = nullptr);
+
+// ImageMagick started once, with resource limits that make a forged size
+// fail at once instead of asking for terabytes of memory or disk.
+void startMagick();
+// An image ImageMagick decoded, released with the object.
+struct MagickImage {
+    ::_MagickWand* wand = nullptr;
+    size_t width = 0, height = 0;
+    MagickImage() = default;
+    ~MagickImage();
+    MagickImage(const MagickImage&) = delete;
+    MagickImage& operator=(const MagickImage&) = delete;
+};
+// Decodes the first image of a blob, upright; `name` hints at the format
+// (it never selects a coder or a pipe), `format` names the coder. A failure
+// is recorded with CVL_SetLastError as ImageMagick describes it.
+bool readMagickImage(const Source& src, const char* name, const char* format, MagickImage& out);
+// RGBA32 rows of width x 4 bytes; every alpha is 255 for an image without
+// an alpha channel.
+bool exportMagickRGBA(const MagickImage& image, uint8_t* rgba);
 
 // A camera-raw file as RGB24 (rows of width x 3): its embedded preview when
 // `embedded` is set and the file has one, else the demosaiced image.
@@ -81,15 +109,13 @@ bool readDims(const Source& src, int32_t type, int32_t* width, int32_t* height, 
 // width x height over a background 0x00BBGGRR; RGB24 rows of width x 3.
 uint8_t* readMetafile(const Source& src, int32_t width, int32_t height, uint32_t background);
 
-// A destination file.
-struct DestCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using Dest = std::unique_ptr<FILE, DestCloser>;
+// A destination file, written to a temporary next to the path and put in
+// its place only by closeDest: dropped without it (an error, an early
+// return), it leaves the file that was at the path untouched.
+using Dest = platform::AtomicFile;
 Dest openFileDest(const char* path);
-// Flushes and closes; false when anything failed to reach the file.
+// Flushes and syncs the file and renames it over the path; false when
+// anything failed to reach the file (the earlier file is then kept).
 bool closeDest(Dest& dest);
 
 // Writes one row at a time; rows come in the order the format stores them

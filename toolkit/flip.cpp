@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parallel.h"
 #include "toolkit/geometry.h"
 
 namespace cvl::tk {
@@ -10,21 +11,21 @@ namespace cvl::tk {
 int32_t horizontalFlipImage(uint8_t* image, int32_t width, int32_t height, int32_t bpp, int32_t stride) {
     if (!image || width <= 0 || height <= 0 || bpp <= 0 || stride < static_cast<int64_t>(width) * bpp)
         return 0;
-    const bool parallel = static_cast<int64_t>(width) * height > 65536;
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = image + static_cast<int64_t>(y) * stride;
-        if (bpp == 4) {
-            uint32_t* p = reinterpret_cast<uint32_t*>(row);
-            if (reinterpret_cast<uintptr_t>(row) % alignof(uint32_t) == 0) {
-                std::reverse(p, p + width);
-                continue;
+    parallel_rows(height, parallel_grain(static_cast<int64_t>(width) * bpp), [&](int y0, int y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint8_t* row = image + static_cast<int64_t>(y) * stride;
+            if (bpp == 4) {
+                uint32_t* p = reinterpret_cast<uint32_t*>(row);
+                if (reinterpret_cast<uintptr_t>(row) % alignof(uint32_t) == 0) {
+                    std::reverse(p, p + width);
+                    continue;
+                }
             }
+            for (int32_t a = 0, b = width - 1; a < b; ++a, --b)
+                std::swap_ranges(row + static_cast<int64_t>(a) * bpp, row + static_cast<int64_t>(a + 1) * bpp,
+                                 row + static_cast<int64_t>(b) * bpp);
         }
-        for (int32_t a = 0, b = width - 1; a < b; ++a, --b)
-            std::swap_ranges(row + static_cast<int64_t>(a) * bpp, row + static_cast<int64_t>(a + 1) * bpp,
-                             row + static_cast<int64_t>(b) * bpp);
-    }
+    });
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parallel.h"
 #include "toolkit/toolkit.h"
 
 namespace cvl::tk {
@@ -82,19 +83,21 @@ int32_t gaussianBlurImage(const uint8_t* src, int32_t width, int32_t height, int
     }
     const int64_t rowBytes = static_cast<int64_t>(width) * bpp;
     std::vector<uint8_t> mid(static_cast<size_t>(rowBytes) * height);
-    const bool parallel = static_cast<int64_t>(width) * height > 65536;
-#pragma omp parallel if (parallel)
-    {
-        std::vector<uint8_t> a(std::max(width, height)), b(std::max(width, height));
-#pragma omp for schedule(static)
-        for (int32_t y = 0; y < height; ++y)
+    const size_t line = static_cast<size_t>(std::max(width, height));
+    parallel_rows(height, parallel_grain(rowBytes * 8), [&](int y0, int y1) {
+        std::vector<uint8_t> a(line), b(line);
+        for (int32_t y = y0; y < y1; ++y)
             for (int32_t c = 0; c < bpp; ++c)
                 blurLine(src + static_cast<int64_t>(y) * srcStride + c, bpp, width, sigma, kernel, boxes,
                          mid.data() + y * rowBytes + c, bpp, a, b);
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < rowBytes; ++i)
+    });
+    // The columns: one byte column of every row a unit.
+    const int32_t columns = static_cast<int32_t>(rowBytes);
+    parallel_rows(columns, parallel_grain(int64_t{height} * 8), [&](int i0, int i1) {
+        std::vector<uint8_t> a(line), b(line);
+        for (int64_t i = i0; i < i1; ++i)
             blurLine(mid.data() + i, rowBytes, height, sigma, kernel, boxes, dst + i, dstStride, a, b);
-    }
+    });
     return 1;
 }
 

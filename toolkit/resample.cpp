@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/parallel.h"
 #include "toolkit/geometry.h"
 #include "toolkit/resample_filters.h"
 
@@ -35,16 +36,13 @@ void verticalRow(const uint8_t* src, int64_t srcStride, int64_t rowBytes, const 
 
 void verticalPass(const uint8_t* src, int64_t srcStride, int64_t rowBytes, uint8_t* dst, int64_t dstStride,
                   int32_t outRows, const AxisWeights& w) {
-    const bool parallel = rowBytes * outRows * w.taps > (1 << 20);
-#pragma omp parallel if (parallel)
-    {
+    parallel_rows(outRows, parallel_grain(rowBytes * w.taps), [&](int y0, int y1) {
         std::vector<int32_t> acc(static_cast<size_t>(rowBytes));
-#pragma omp for schedule(dynamic, 8)
-        for (int32_t y = 0; y < outRows; ++y)
+        for (int32_t y = y0; y < y1; ++y)
             verticalRow(src + w.first[y] * srcStride, srcStride, rowBytes,
                         w.weights.data() + static_cast<size_t>(y) * w.taps, w.taps, acc.data(),
                         dst + y * dstStride);
-    }
+    });
 }
 
 template <int C>
@@ -83,18 +81,18 @@ void horizontalRowAny(const uint8_t* s, uint8_t* d, int32_t outCols, int32_t bpp
 
 void horizontalPass(const uint8_t* src, int64_t srcStride, int32_t rows, uint8_t* dst, int64_t dstStride,
                     int32_t outCols, int32_t bpp, const AxisWeights& w) {
-    const bool parallel = static_cast<int64_t>(rows) * outCols * bpp * w.taps > (1 << 20);
-#pragma omp parallel for schedule(dynamic, 8) if (parallel)
-    for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t* s = src + y * srcStride;
-        uint8_t* d = dst + y * dstStride;
-        switch (bpp) {
-            case 1: horizontalRowFixed<1>(s, d, outCols, w); break;
-            case 3: horizontalRowFixed<3>(s, d, outCols, w); break;
-            case 4: horizontalRow4(s, d, outCols, w); break;
-            default: horizontalRowAny(s, d, outCols, bpp, w); break;
+    parallel_rows(rows, parallel_grain(int64_t{outCols} * bpp * w.taps), [&](int y0, int y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* s = src + y * srcStride;
+            uint8_t* d = dst + y * dstStride;
+            switch (bpp) {
+                case 1: horizontalRowFixed<1>(s, d, outCols, w); break;
+                case 3: horizontalRowFixed<3>(s, d, outCols, w); break;
+                case 4: horizontalRow4(s, d, outCols, w); break;
+                default: horizontalRowAny(s, d, outCols, bpp, w); break;
+            }
         }
-    }
+    });
 }
 
 void copyRows(const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstStride, int64_t rowBytes,
@@ -127,33 +125,30 @@ void verticalRow16(const uint16_t* src, int64_t srcStride, int64_t n, const int1
 }
 
 void verticalPass16(const uint16_t* src, int64_t n, uint16_t* dst, int32_t outRows, const AxisWeights& w) {
-    const bool parallel = n * outRows * w.taps > (1 << 20);
-#pragma omp parallel if (parallel)
-    {
+    parallel_rows(outRows, parallel_grain(n * w.taps), [&](int y0, int y1) {
         std::vector<int32_t> acc(static_cast<size_t>(n));
-#pragma omp for schedule(dynamic, 8)
-        for (int32_t y = 0; y < outRows; ++y)
+        for (int32_t y = y0; y < y1; ++y)
             verticalRow16(src + w.first[y] * n, n, n, w.weights.data() + static_cast<size_t>(y) * w.taps, w.taps,
                           acc.data(), dst + y * n);
-    }
+    });
 }
 
 void horizontalPass16(const uint16_t* src, int32_t inCols, int32_t rows, uint16_t* dst, int32_t outCols,
                       const AxisWeights& w) {
-    const bool parallel = static_cast<int64_t>(rows) * outCols * 4 * w.taps > (1 << 20);
-#pragma omp parallel for schedule(dynamic, 8) if (parallel)
-    for (int32_t y = 0; y < rows; ++y) {
-        const uint16_t* s = src + static_cast<int64_t>(y) * inCols * 4;
-        uint16_t* d = dst + static_cast<int64_t>(y) * outCols * 4;
-        for (int32_t x = 0; x < outCols; ++x) {
-            const uint16_t* p = s + static_cast<int64_t>(w.first[x]) * 4;
-            const int16_t* k = w.weights.data() + static_cast<size_t>(x) * w.taps;
-            int32_t acc[4] = {kRound, kRound, kRound, kRound};
-            for (int32_t t = 0; t < w.taps; ++t)
-                for (int c = 0; c < 4; ++c) acc[c] += k[t] * static_cast<int32_t>(p[t * 4 + c]);
-            for (int c = 0; c < 4; ++c) d[x * 4 + c] = clampPremul(acc[c]);
+    parallel_rows(rows, parallel_grain(int64_t{outCols} * 4 * w.taps), [&](int y0, int y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint16_t* s = src + static_cast<int64_t>(y) * inCols * 4;
+            uint16_t* d = dst + static_cast<int64_t>(y) * outCols * 4;
+            for (int32_t x = 0; x < outCols; ++x) {
+                const uint16_t* p = s + static_cast<int64_t>(w.first[x]) * 4;
+                const int16_t* k = w.weights.data() + static_cast<size_t>(x) * w.taps;
+                int32_t acc[4] = {kRound, kRound, kRound, kRound};
+                for (int32_t t = 0; t < w.taps; ++t)
+                    for (int c = 0; c < 4; ++c) acc[c] += k[t] * static_cast<int32_t>(p[t * 4 + c]);
+                for (int c = 0; c < 4; ++c) d[x * 4 + c] = clampPremul(acc[c]);
+            }
         }
-    }
+    });
 }
 
 bool hasTransparency(const uint8_t* src, int32_t w, int32_t h, int64_t stride) {
@@ -169,16 +164,17 @@ bool hasTransparency(const uint8_t* src, int32_t w, int32_t h, int64_t stride) {
 void resizePremultiplied(const uint8_t* src, int32_t sw, int32_t sh, int64_t srcStride, uint8_t* dst, int32_t dw,
                          int32_t dh, int64_t dstStride, const AxisWeights& wx, const AxisWeights& wy) {
     std::unique_ptr<uint16_t[]> pre(new uint16_t[static_cast<size_t>(sw) * sh * 4]);
-#pragma omp parallel for schedule(dynamic, 16) if (static_cast<int64_t>(sw) * sh > 65536)
-    for (int32_t y = 0; y < sh; ++y) {
-        const uint8_t* s = src + y * srcStride;
-        uint16_t* p = pre.get() + static_cast<int64_t>(y) * sw * 4;
-        for (int32_t x = 0; x < sw; ++x) {
-            const uint32_t a = s[x * 4 + 3];
-            for (int c = 0; c < 3; ++c) p[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] * a);
-            p[x * 4 + 3] = static_cast<uint16_t>(a * 255);
+    parallel_rows(sh, parallel_grain(int64_t{sw} * 4), [&](int y0, int y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* s = src + y * srcStride;
+            uint16_t* p = pre.get() + static_cast<int64_t>(y) * sw * 4;
+            for (int32_t x = 0; x < sw; ++x) {
+                const uint32_t a = s[x * 4 + 3];
+                for (int c = 0; c < 3; ++c) p[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] * a);
+                p[x * 4 + 3] = static_cast<uint16_t>(a * 255);
+            }
         }
-    }
+    });
     // As in the plain path, an axis whose size is kept is not filtered.
     const uint16_t* cur = pre.get();
     std::unique_ptr<uint16_t[]> mid, out;
@@ -192,20 +188,21 @@ void resizePremultiplied(const uint8_t* src, int32_t sw, int32_t sh, int64_t src
         horizontalPass16(cur, sw, dh, out.get(), dw, wx);
         cur = out.get();
     }
-#pragma omp parallel for schedule(dynamic, 16) if (static_cast<int64_t>(dw) * dh > 65536)
-    for (int32_t y = 0; y < dh; ++y) {
-        const uint16_t* p = cur + static_cast<int64_t>(y) * dw * 4;
-        uint8_t* d = dst + y * dstStride;
-        for (int32_t x = 0; x < dw; ++x) {
-            const uint32_t A = p[x * 4 + 3];
-            if (A == 0) {
-                std::memset(d + x * 4, 0, 4);
-                continue;
+    parallel_rows(dh, parallel_grain(int64_t{dw} * 4), [&](int y0, int y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint16_t* p = cur + static_cast<int64_t>(y) * dw * 4;
+            uint8_t* d = dst + y * dstStride;
+            for (int32_t x = 0; x < dw; ++x) {
+                const uint32_t A = p[x * 4 + 3];
+                if (A == 0) {
+                    std::memset(d + x * 4, 0, 4);
+                    continue;
+                }
+                for (int c = 0; c < 3; ++c) d[x * 4 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[x * 4 + c] * 255u + A / 2) / A));
+                d[x * 4 + 3] = static_cast<uint8_t>((A + 127) / 255);
             }
-            for (int c = 0; c < 3; ++c) d[x * 4 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[x * 4 + c] * 255u + A / 2) / A));
-            d[x * 4 + 3] = static_cast<uint8_t>((A + 127) / 255);
         }
-    }
+    });
 }
 
 }  // namespace

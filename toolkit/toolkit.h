@@ -43,15 +43,21 @@ int32_t gaussianBlurImage(const uint8_t* src, int32_t width, int32_t height, int
                           int32_t srcStride, uint8_t* dst, int32_t dstStride, double sigma, int32_t flags);
 
 // Fills {left, top, right, bottom} (right and bottom exclusive, clipped) with
-// a colour: one channel takes its low byte, three or more 0x00BBGGRR.
+// a colour: one channel takes its low byte, three or more 0xAABBGGRR (alpha
+// written only with four).
 int32_t fillSolidRect(uint8_t* image, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
                       const int32_t rect[4], int32_t colour, int32_t flags);
 
 // An ellipse around centre {x, y} with radii rx, ry, filled when fill is
-// nonzero, else its outline; colour as for fillSolidRect.
+// nonzero, else its outline (one pixel wide). The colour is 0xAARRGGBB for
+// three or more channels (alpha written only with four), the low byte for
+// fewer. With `smoothing` nonzero the edge is anti-aliased: each pixel is
+// mixed with the colour by the part of it the shape covers times `opacity`
+// (0..1, larger counts as 1), alpha included; with 0 the pixels inside take
+// the colour as it is.
 int32_t drawEllipseOnImage(uint8_t* image, int32_t width, int32_t height, int32_t bytesPerPixel,
                            int32_t stride, int32_t colour, const int32_t centre[2], int32_t rx, int32_t ry,
                            int32_t fill, double opacity, int32_t reserved1, int32_t reserved2,
-                           int32_t reserved3);
+                           int32_t smoothing);
 
 }  // namespace cvl::tk
