@@ -45,6 +45,7 @@ void freshEngine() {
     cvl::EngineState& e = cvl::engine();
     CVL_DeleteImage();
     CVL_DeleteNewRGBA();
+    CVL_IPLFreeAllWrkBuffer32();  // the work buffers outlive the canvas until freed
     void* hidden = e.core.hiddenWindow;
     void* instance = e.core.moduleInstance;
     cvl::GiveBackFn giveBack = e.core.giveBackMemory;
