@@ -125,7 +125,9 @@ CVL_EXPORT int32_t CVL_DoColorBlendBuffer(int32_t x, int32_t y, int32_t r, int32
 }
 
 // Dabs.
-CVL_EXPORT void CVL_DrawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) { drawDabGrit(x, y, r, g, b); }
+CVL_EXPORT void CVL_DrawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+    containedVoid([&] { drawDabGrit(x, y, r, g, b); });
+}
 CVL_EXPORT void CVL_DrawDabGritMask(int32_t x, int32_t y) { drawDabGritMask(x, y); }
 
 // Image brushes.

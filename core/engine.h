@@ -56,6 +56,25 @@ void guardedVoid(const char* message, F&& body) {
     }
 }
 
+// The frame of the exports that record no message: a failure (memory that
+// ran out) stops the call at the C boundary instead of unwinding into the
+// host, and `fail` is returned.
+template <class R, class F>
+R contained(R fail, F&& body) {
+    try {
+        return body();
+    } catch (...) {
+        return fail;
+    }
+}
+template <class F>
+void containedVoid(F&& body) {
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
 // Memory: the system allocation seam and the reducing allocators. Blocks from
 // all of these are released with freeBlock (the C library's free).
 void* systemAlloc(size_t bytes);

@@ -1,10 +1,12 @@
 // A file written beside its final name and moved into place only when it is
-// complete: a failed or abandoned write leaves whatever file was there before
+// complete (through platform::AtomicFile), with positioned writes for the
+// headers patched at the end: a failed or abandoned write leaves whatever file was there before
 // untouched and no temporary file behind.
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <string>
+
+#include "platform/atomic_file.h"
 
 namespace cvl {
 
@@ -17,7 +19,7 @@ public:
 
     // Creates the temporary file in the folder of `path`.
     bool open(const char* path);
-    FILE* file() const { return file_; }
+    FILE* file() const { return file_.get(); }
     bool write(const void* data, size_t bytes);
     // Seeks to an absolute position (for headers patched at the end).
     bool seek(int64_t position);
@@ -29,8 +31,7 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    FILE* file_ = nullptr;
-    std::string path_, temp_;
+    platform::AtomicFile file_;
     bool failed_ = false;
 };
 

@@ -34,7 +34,8 @@ CVL_EXPORT int32_t CVL_WriteToFileRGB24(const uint8_t* pixels, int32_t width, in
 }
 CVL_EXPORT int32_t CVL_WriteToFileRGBA32(const uint8_t* pixels, int32_t width, int32_t height,
                                          const char* path, const char* ext, int32_t dpi) {
-    return writeToFileRGBA32(pixels, width, height, path, ext, dpi);
+    return guarded("WriteToFileRGBA32 Excpt", 0,
+                   [&] { return writeToFileRGBA32(pixels, width, height, path, ext, dpi); });
 }
 CVL_EXPORT int32_t CVL_SavePageToFileRGB24(const char* path, const char* ext, int32_t dpi) {
     guardedVoid("CVL_SavePageToFileRGB24 Excpt", [&] { savePageToFile(path, ext, dpi, 3); });

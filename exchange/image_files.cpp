@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -26,6 +27,14 @@ constexpr double kPerMetre = 39.3700787;
 constexpr double kPerCm = 2.5400000025908, kPerM = 0.025400000025908;
 
 bool extIs(const char* ext, const char* name) { return ext && strcasecmp(ext, name) == 0; }
+
+// Whether one of the writers knows the extension; the path is not opened
+// otherwise, so whatever is there (a painting, a pipe) is left alone.
+bool extAmong(const char* ext, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (extIs(ext, n)) return true;
+    return false;
+}
 
 struct FreeBlock {
     void operator()(uint8_t* p) const { std::free(p); }
@@ -131,6 +140,19 @@ int32_t readFromFileRaw(const char* path) {
     // name only hints at the format and never selects a coder or a pipe.
     tk::Source src;
     if (!tk::openFileSource(path, src) || src.size == 0) return 0;
+    // ImageMagick's icon and PCX coders lose memory on every file they fail
+    // to read: those two formats are decoded by the engine's own readers.
+    uint8_t* (*own)(const tk::Source&, int32_t*, int32_t*, tk::BlockAlloc) =
+        tk::looksLikeICO(src) ? tk::readICO : tk::guessFileType(src) == tk::kFilePCX ? tk::readPCX : nullptr;
+    if (own) {
+        int32_t w = 0, h = 0;
+        ToolkitBlock block(own(src, &w, &h, nullptr));
+        if (!block) return 0;
+        uint8_t* dst = makeNewRGBA(w, h);
+        if (!dst) return 0;
+        std::memcpy(dst, block.get(), size_t(w) * size_t(h) * 4);
+        return 1;
+    }
     tk::MagickImage image;
     if (!tk::readMagickImage(src, path, nullptr, image)) return 0;
     const size_t w = image.width, h = image.height;
@@ -174,6 +196,7 @@ int32_t readFromFileInto(uint8_t* dst, int32_t width, int32_t height, const char
 
 int32_t writeToFileRGB24(const uint8_t* pixels, int32_t width, int32_t height, const char* path,
                          const char* ext, int32_t dpi) {
+    if (!extAmong(ext, {".bmp", ".png", ".emf", ".wmf", ".gif", ".jpg", ".pcx", ".psd"})) return 0;
     tk::Dest dest = tk::openFileDest(path);
     int32_t result = 0;
     if (dest && pixels && width >= 1 && height >= 1) {
@@ -213,6 +236,7 @@ int32_t writeToFileRGB24(const uint8_t* pixels, int32_t width, int32_t height, c
 
 int32_t writeToFileRGBA32(const uint8_t* pixels, int32_t width, int32_t height, const char* path,
                           const char* ext, int32_t dpi) {
+    if (!extAmong(ext, {".png", ".tga", ".tif"})) return 0;
     tk::Dest dest = tk::openFileDest(path);
     int32_t result = 0;
     if (dest && pixels && width >= 1 && height >= 1) {
@@ -237,6 +261,9 @@ int32_t writeToFileRGBA32(const uint8_t* pixels, int32_t width, int32_t height, 
 void savePageToFile(const char* path, const char* ext, int32_t dpi, int32_t bytesPerPixel) {
     const int32_t w = engine().core.canvasWidth, h = engine().core.canvasHeight;
     if (w < 1 || h < 1) return;
+    if (!extAmong(ext, bytesPerPixel == 3 ? std::initializer_list<const char*>{".bmp", ".png", ".jpg"}
+                                          : std::initializer_list<const char*>{".png", ".tga", ".tif"}))
+        return;  // no writer for the extension: the file at the path is kept
     OwnedBlock line64(int64_t{w} * 8);
     OwnedBlock line(int64_t{w} * bytesPerPixel);
     if (!line64.p || !line.p) return;

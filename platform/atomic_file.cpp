@@ -11,7 +11,15 @@
 
 namespace cvl::platform {
 
-AtomicFile::AtomicFile(const char* path) {
+AtomicFile::AtomicFile(const char* path) noexcept {
+    try {
+        start(path);
+    } catch (...) {
+        abandon();  // no memory for the names: no file, nothing touched
+    }
+}
+
+void AtomicFile::start(const char* path) {
     if (!path || !*path) return;
     struct stat st;
     if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -66,7 +74,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     return *this;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::commit() noexcept {
     if (!file_) return false;
     FILE* f = std::exchange(file_, nullptr);
     bool ok = std::fflush(f) == 0 && !std::ferror(f);
@@ -77,10 +85,17 @@ bool AtomicFile::commit() {
     if (!ok) {
         unlink(temp_.c_str());
     } else {
-        // The rename itself reaches the disk with the folder's entry.
+        // The rename itself reaches the disk with the folder's entry (the
+        // name is cut in place: nothing here may fail for want of memory).
         const size_t slash = target_.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
-        const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        const char* folder = ".";
+        if (slash == 0) {
+            folder = "/";
+        } else if (slash != std::string::npos) {
+            target_[slash] = '\0';
+            folder = target_.c_str();
+        }
+        const int dir = open(folder, O_RDONLY | O_DIRECTORY);
         if (dir >= 0) {
             fsync(dir);
             close(dir);
@@ -90,7 +105,7 @@ bool AtomicFile::commit() {
     return ok;
 }
 
-void AtomicFile::abandon() {
+void AtomicFile::abandon() noexcept {
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;

@@ -20,7 +20,7 @@ class AtomicFile {
 public:
     AtomicFile() = default;
     // Opens a fresh temporary next to `path` (null or empty: no file).
-    explicit AtomicFile(const char* path);
+    explicit AtomicFile(const char* path) noexcept;
     ~AtomicFile();
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&& other) noexcept;
@@ -32,11 +32,12 @@ public:
     // Flushes, syncs and closes the temporary, then renames it over the
     // target. False when any of that failed, or when a write had failed
     // before; the target is then untouched and the temporary gone.
-    bool commit();
+    bool commit() noexcept;
     // Drops what was written: the temporary is removed, the target untouched.
-    void abandon();
+    void abandon() noexcept;
 
 private:
+    void start(const char* path);
     FILE* file_ = nullptr;
     std::string target_, temp_;
 };

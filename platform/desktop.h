@@ -34,7 +34,9 @@ ClipboardHandle openClipboard(BmpFraming fileOfDib = nullptr, BmpFraming dibOfFi
 // Puts a DIB on the clipboard; false when it could not be taken.
 bool clipboardPut(Clipboard& clip, std::vector<uint8_t> dib);
 // The clipboard's DIB; false when it holds none (or the owner did not answer).
-bool clipboardGet(Clipboard& clip, std::vector<uint8_t>& dib);
+// `unreadable` (when given) tells the two failures apart: it is set when
+// another program answered with bytes in the bitmap form that are no bitmap.
+bool clipboardGet(Clipboard& clip, std::vector<uint8_t>& dib, bool* unreadable = nullptr);
 // Whether the X selection is being served by this process now.
 bool clipboardServing(const Clipboard& clip);
 

@@ -65,6 +65,17 @@ TEST_F(Blend, ColourStageRows) {
         // R: 2D >= da (screen branch), G: 2D < da? no; B below: both branches covered by 10000 / 50000.
         {"Overlay", 11, {20000, 50000, 30000, 40000}, {10000, 50000, 30000, 50000}, {9607, 54169, 28755, 59481}},
         {"Hard Light", 12, {20000, 50000, 30000, 40000}, {10000, 50000, 30000, 50000}, {9607, 54169, 28755, 59481}},
+        // Overlay decides each channel by the destination (2D < da), Hard
+        // Light by the source (2S < sa): red and green lie on opposite sides
+        // of the two tests, blue below both.
+        {"Overlay decides by the destination", 11, {50000, 10000, 20000, 52428}, {10000, 50000, 20000, 52428},
+         {20212, 36267, 14836, 62913}},
+        {"Hard Light decides by the source", 12, {50000, 10000, 20000, 52428}, {10000, 50000, 20000, 52428},
+         {36267, 20212, 14836, 62913}},
+        // Red sits exactly on 8D = da (the middle branch; the square-root
+        // branch would give 23079), green just above it, blue just below.
+        {"Soft Light at 8D = da", 13, {65280, 65280, 65280, 65535}, {8160, 8161, 8159, 65535},
+         {22440, 23081, 22438, 65535}},
         {"Soft Light three branches", 13, {10000, 50000, 50000, 40000}, {30000, 2000, 50000, 50000},
          {21041, 11109, 51946, 59481}},
         {"Dodge both branches", 14, {10000, 50000, 30000, 40000}, {30000, 50000, 3000, 50000},

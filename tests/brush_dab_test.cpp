@@ -94,6 +94,41 @@ TEST_F(Dabs, BlocksAgainstHandWorkedPixels) {
     }
 }
 
+// Per-pixel colour and lightness variation worked out by hand: every table
+// byte is the same, so every pixel takes the same offset. Colour: offset
+// ((vary & ~1) - 2 (b mod vary)) x 128. Lightness: q = (128 - vary/2 +
+// b mod vary) / 256; above one half the channel moves toward white by
+// 2 (q - 1/2), below toward black by 2 (1/2 - q), truncated.
+TEST_F(Dabs, ColourAndLightnessVariationHandWorked) {
+    struct Case {
+        const char* what;
+        int colourVary, lumVary;
+        uint8_t byte;
+        V rgb;
+    } const cases[] = {
+        {"colour 9, byte 5: -256, blue held at 0", 9, 0, 5, {32512, 16128, 0}},
+        {"colour 10, byte 3: +512", 10, 0, 3, {33280, 16896, 768}},
+        {"colour 9, byte 13 (4 mod 9): 0", 9, 0, 13, {32768, 16384, 256}},
+        {"lightness 20, byte 4: q = 122/256, 3/64 darker", 0, 20, 4, {31232, 15616, 244}},
+        {"lightness 20, byte 15: q = 133/256, 5/128 lighter", 0, 20, 15, {34047, 18303, 2805}},
+        {"lightness 20, byte 10: q = 1/2, unchanged", 0, 20, 10, {32768, 16384, 256}},
+    };
+    for (const Case& c : cases) {
+        fill(2, 0, 0, 0, 0);
+        tool();
+        CVL_SetPixColorVary(c.colourVary);
+        CVL_SetPixLumVary(c.lumVary);
+        for (RandomTable* t : {&bs().pixColorVaryTable, &bs().pixLumVaryTable})
+            if (t->bytes) std::fill(t->bytes, t->bytes + t->length, c.byte);
+        CVL_DrawDabGrit(10, 10, 0x8000, 0x4000, 0x0100);
+        const V got = at(2, 9, 8);
+        EXPECT_EQ(V(got.begin(), got.begin() + 3), c.rgb) << c.what;
+        EXPECT_GT(got[3], 65000) << c.what;
+        CVL_SetPixColorVary(0);
+        CVL_SetPixLumVary(0);
+    }
+}
+
 TEST_F(Dabs, LocksAndAlphaLevel) {
     fill(2, 0, 0, 65535, 30000);
     CVL_SetColorLocked(1);

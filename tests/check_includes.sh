@@ -2,7 +2,7 @@
 # Dependencies run one way: exports -> lifecycle -> subsystems -> floors.
 #
 #   floors:     platform < core < toolkit
-#   subsystems: layers < history, mask < exchange, imaging < brush, scripting
+#   subsystems: layers < history, mask < exchange < imaging < brush, scripting
 #   above them: lifecycle (what orchestrates several), then the exports files
 #
 # Every folder of the engine has a rank. A file may include a header of its own
@@ -28,8 +28,9 @@ awk '
 function rank(d) {
   if (d == "platform") return 0; if (d == "core") return 1; if (d == "toolkit") return 2
   if (d == "layers") return 3; if (d == "history" || d == "mask") return 4
-  if (d == "exchange" || d == "imaging") return 5; if (d == "brush" || d == "scripting") return 6
-  if (d == "lifecycle") return 7
+  if (d == "exchange") return 5; if (d == "imaging") return 6
+  if (d == "brush" || d == "scripting") return 7
+  if (d == "lifecycle") return 8
   return -1
 }
 function folder(path) { sub(/\/.*/, "", path); return path }
@@ -45,7 +46,7 @@ pass == 1 {
   next
 }
 {
-  dir = folder(FILENAME); from = exportsFile(FILENAME) ? 8 : rank(dir)
+  dir = folder(FILENAME); from = exportsFile(FILENAME) ? 9 : rank(dir)
   if ($0 ~ /^[ \t]*#[ \t]*include[ \t]*"[^"]*\//) {
     inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
     top = folder(inc)
@@ -56,7 +57,7 @@ pass == 1 {
     }
     next
   }
-  if (from == 8 || $0 ~ /CVL_EXPORT/) next
+  if (from == 9 || $0 ~ /CVL_EXPORT/) next
   line = $0; sub(/\/\/.*/, "", line)
   while (match(line, /CVL_[A-Za-z0-9_]*\(/)) {
     name = substr(line, RSTART, RLENGTH - 1); line = substr(line, RSTART + RLENGTH)

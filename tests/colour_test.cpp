@@ -42,6 +42,15 @@ TEST(Colour, HsvToRgbTruncatesAndCoversEverySextant) {
         {270.0, 1.0, 1.0, 127, 0, 255},
         {330.0, 1.0, 1.0, 255, 0, 127},
         {0.0, 0.5, 0.8, 204, 102, 102},  // p = 0.4 -> 102, v -> 204
+        // A quarter into each sextant with s = 0.5, v = 0.8: p = 0.4 -> 102,
+        // q = 0.7 -> 178, t = 0.5 -> 127, v -> 204; t and q differ, so each
+        // sextant's choice between them shows.
+        {15.0, 0.5, 0.8, 204, 127, 102},
+        {75.0, 0.5, 0.8, 178, 204, 102},
+        {135.0, 0.5, 0.8, 102, 204, 127},
+        {195.0, 0.5, 0.8, 102, 178, 204},
+        {255.0, 0.5, 0.8, 127, 102, 204},
+        {315.0, 0.5, 0.8, 204, 102, 178},
     };
     for (const Case& c : cases) {
         int r, g, b;

@@ -1,4 +1,6 @@
 // Canvas lifecycle, errors, the random generator and tables.
+#include <malloc.h>
+
 #include <cstring>
 #include <thread>
 #include <string>
@@ -93,11 +95,22 @@ TEST_F(Canvas, NewSizeKeepsLayersAndEmptiesTheRest) {
 TEST_F(Canvas, DabAndBrushBlocksAreSizedFromTheLargestBrush) {
     // 20 dab buffers of (100 + 25)^2 bytes, a brush buffer of 100^2 elements:
     // writing their last element must be inside the block (the sanitizer run checks).
+    // Each block also holds at least that many bytes by the allocator's own
+    // account, and keeps what is written at its end.
     makeCanvas(8, 8, 100);
-    for (auto* d : engine().brush.dabBuffers) d[15625 - 1] = 1;
-    engine().brush.brushBuffer[10000 - 1] = 1;
-    engine().brush.blendBuffers[0].pixels[100 * 100 * 4 - 1] = 1;
-    SUCCEED();
+    for (auto* d : engine().brush.dabBuffers) {
+        ASSERT_GE(malloc_usable_size(d), 15625u * sizeof *d);
+        d[15625 - 1] = 1;
+        EXPECT_EQ(d[15625 - 1], 1);
+    }
+    auto* brush = engine().brush.brushBuffer;
+    ASSERT_GE(malloc_usable_size(brush), 10000u * sizeof *brush);
+    brush[10000 - 1] = 1;
+    EXPECT_EQ(brush[10000 - 1], 1);
+    auto* blend = engine().brush.blendBuffers[0].pixels;
+    ASSERT_GE(malloc_usable_size(blend), 100u * 100 * 4 * sizeof *blend);
+    blend[100 * 100 * 4 - 1] = 7;
+    EXPECT_EQ(blend[100 * 100 * 4 - 1], 7);
 }
 
 TEST_F(Canvas, DeleteReleasesEverythingButKeepsGeometry) {

@@ -546,9 +546,23 @@ TEST_F(OwnFilterCanvas, EveryFilterStaysInsideTinyImages) {
             const char* name = names[i - 1];
             for (int value : {0, 1000}) {
                 make(side, side);
-                run(name, {value, value, value, value, value, value}, {1, 1, 1, 1, 1, 1});
-                Block b(side, side, grey(128, 128));
-                b.run(name, {value, value, value, value, value, value}, {1, 1, 1, 1, 1, 1}, 2);
+                EXPECT_EQ(run(name, {value, value, value, value, value, value}, {1, 1, 1, 1, 1, 1}), 1) << name;
+                // The block entry on blocks with guard bytes either side:
+                // none may change (Box Blur works through its source, so
+                // only the guards are compared).
+                constexpr size_t kGuard = 64;
+                const size_t n = size_t(side) * side * 4;
+                std::vector<uint8_t> src(n + 2 * kGuard, 0x5A), dst(n + 2 * kGuard, 0xA5);
+                for (size_t k = 0; k < n; ++k) src[kGuard + k] = uint8_t(k % 4 == 3 ? 128 : 100 + k);
+                const int v = value;
+                cvl::RunOwnFilterOnBlock(src.data() + kGuard, dst.data() + kGuard, side, side, name, 0, 0, v, v, v, v,
+                                         v, v, 2, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0);
+                for (size_t k = 0; k < kGuard; ++k) {
+                    ASSERT_EQ(src[k], 0x5A) << name << " " << side << ": wrote before the source";
+                    ASSERT_EQ(src[kGuard + n + k], 0x5A) << name << " " << side << ": wrote past the source";
+                    ASSERT_EQ(dst[k], 0xA5) << name << " " << side << ": wrote before the block";
+                    ASSERT_EQ(dst[kGuard + n + k], 0xA5) << name << " " << side << ": wrote past the block";
+                }
             }
         }
     }

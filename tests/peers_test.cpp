@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -48,6 +49,16 @@ Bytes run(const std::string& cmd) {
     return out;
 }
 bool has(const char* tool) { return access(tool, X_OK) == 0; }
+
+// A peer check without its tool: skipped, saying so in the summary; where CI
+// is set (CI=true) and the tool is one the set-up installs, a failure.
+#define PEER_MISSING(tool, installed)                                                                  \
+    do {                                                                                               \
+        const char* ci = std::getenv("CI");                                                            \
+        if ((installed) && ci && std::strcmp(ci, "true") == 0)                                         \
+            FAIL() << "SKIPPED in CI: " << (tool) << " is missing, though the set-up installs it";     \
+        GTEST_SKIP() << "SKIPPED: " << (tool) << " is missing, so the comparison did not run";         \
+    } while (0)
 bool hasPillow() {
     return has(kPython) && !run(std::string(kPython) + " -c 'import PIL; print(1)'").empty();
 }
@@ -76,7 +87,7 @@ struct Written {
 
 TEST_F(Peers, EngineFilesReadTheSameInImageMagickAndPillow) {
     const bool magick = has(kConvert), pillow = hasPillow();
-    if (!magick && !pillow) GTEST_SKIP() << "neither convert nor Pillow";
+    if (!magick && !pillow) PEER_MISSING("neither convert nor Pillow", true);
     const Written cases[] = {{".png", 3, 0, true}, {".png", 4, 0, true}, {".jpg", 3, 40, true},
                              {".tif", 4, 0, true}, {".gif", 3, 0, true}, {".bmp", 3, 0, true},
                              {".tga", 4, 0, true}, {".psd", 3, 0, true}, {".pcx", 3, 0, true}};
@@ -94,7 +105,7 @@ TEST_F(Peers, EngineFilesReadTheSameInImageMagickAndPillow) {
 }
 
 TEST_F(Peers, EnginePagesReadTheSameInImageMagick) {
-    if (!has(kConvert)) GTEST_SKIP() << "no convert";
+    if (!has(kConvert)) PEER_MISSING("convert", true);
     makeCanvas(kW, kH);
     addLayer(2, "Normal", 100);
     const Bytes src = pattern(4, true);
@@ -122,7 +133,7 @@ struct Foreign {
 };
 
 TEST_F(Peers, FilesWrittenByImageMagickReadIntoNewRGBA) {
-    if (!has(kConvert)) GTEST_SKIP() << "no convert";
+    if (!has(kConvert)) PEER_MISSING("convert", true);
     const Foreign cases[] = {{".png", true, 0, true},  {".jpg", false, 40, true},
                              {".tif", true, 0, true},  {".bmp", false, 0, true},
                              {".gif", false, 0, false}, {".tga", true, 0, false},
@@ -148,7 +159,7 @@ TEST_F(Peers, FilesWrittenByImageMagickReadIntoNewRGBA) {
 }
 
 TEST_F(Peers, RunLengthBmpsOfImageMagickRead) {
-    if (!has(kConvert)) GTEST_SKIP() << "no convert";
+    if (!has(kConvert)) PEER_MISSING("convert", true);
     // 8-bit runs of a 64- and an 8-colour picture, each 37 x 11 with runs,
     // literal stretches and an odd row length.
     for (int colours : {64, 8}) {
@@ -165,7 +176,7 @@ TEST_F(Peers, RunLengthBmpsOfImageMagickRead) {
 }
 
 TEST_F(Peers, FilesWrittenByPillowReadIntoNewRGBA) {
-    if (!hasPillow()) GTEST_SKIP() << "no Pillow";
+    if (!hasPillow()) PEER_MISSING("Pillow", true);
     const Foreign cases[] = {{".png", true, 0, true},   {".jpg", false, 40, true},
                              {".tif", true, 0, true},   {".bmp", false, 0, true},
                              {".gif", false, 0, false}, {".tga", true, 0, false},
@@ -193,7 +204,7 @@ TEST_F(Peers, FilesWrittenByPillowReadIntoNewRGBA) {
 }
 
 TEST_F(Peers, EnhancedMetafileOpensInLibreOffice) {
-    if (!has(kOffice)) GTEST_SKIP() << "no LibreOffice";
+    if (!has(kOffice)) PEER_MISSING("LibreOffice (not part of the set-up)", false);
     Bytes rgb(64 * 48 * 3);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -233,7 +244,7 @@ TEST_F(Peers, EnhancedMetafileOpensInLibreOffice) {
 }
 
 TEST_F(Peers, PackedLayerInflatesWithPythonZlib) {
-    if (!has(kPython)) GTEST_SKIP() << "no python3";
+    if (!has(kPython)) PEER_MISSING("python3", true);
     makeCanvas(33, 17);
     addLayer(2);
     for (int y = 0; y < 17; ++y)

@@ -252,6 +252,36 @@ TEST_F(Pixels, GetRGBA32LayerNarrowsToTheHighByteAndKeepsStridePadding) {
     EXPECT_EQ(out[0] & out[1] & out[2] & out[3], 255);
 }
 
+// Odd widths leave channels for the scalar tail after the vector loop; low
+// bytes of 0x80 and above show a tail that rounds instead of taking the
+// high byte.
+TEST_F(Pixels, NarrowingTruncatesOnEveryWidthAndOffset) {
+    for (int w : {1, 3, 5, 13, 17, 33}) {
+        makeCanvas(w, 2);
+        addLayer(2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x)
+                setPixel(px(2, x, y), {uint16_t(0x10FF + 0x100 * x), uint16_t(0x2080 + y), uint16_t(0x30C1 + x),
+                                       uint16_t(0xFEFF)});
+        // The destination at every offset within a vector register.
+        for (int offset = 0; offset < 16; offset += 5) {
+            const int stride = w * 4 + 3;
+            std::vector<uint8_t> out(size_t(stride) * 2 + 16, 0xAB);
+            CVL_GetRGBA32Layer(out.data() + offset, stride, 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* p = &out[size_t(offset) + size_t(y) * stride + 4 * x];
+                    ASSERT_EQ(p[0], 0x10 + x) << w << " " << offset;
+                    ASSERT_EQ(p[1], 0x20) << w << " " << offset;
+                    ASSERT_EQ(p[2], 0x30) << w << " " << offset;
+                    ASSERT_EQ(p[3], 0xFE) << w << " " << offset;
+                }
+            for (int i = 0; i < offset; ++i) ASSERT_EQ(out[size_t(i)], 0xAB);  // nothing before
+            ASSERT_EQ(out[size_t(offset) + size_t(stride) + 4 * w], 0xAB);  // row padding kept
+        }
+    }
+}
+
 TEST_F(Pixels, LoadBGR24WritesOpaquePixelsClippedToTheCanvas) {
     makeCanvas(3, 2);
     const uint8_t src[2 * 12] = {10, 20, 30, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};

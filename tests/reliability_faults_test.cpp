@@ -1,11 +1,14 @@
 // Faults found by hostile calls and files: run-length lines off the slot or
 // the plane, files without alpha, forged sizes, absurd values.
+#include <sys/resource.h>
+
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include "file_support.h"
 #include "toolkit/codecs.h"
+#include "toolkit/effect_script.h"
 
 using namespace cvl;
 using cvltest::Bytes;
@@ -191,6 +194,63 @@ TEST_F(Faults, AbsurdValuesLeaveAWorkingEngine) {
         CVL_MakeWebPic(src.c_str(), path("w.jpg").c_str(), size, size);
         EXPECT_EQ(cvltest::readFile(path("t.bmp")).size(), 0u) << size;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Generator arguments of an effect script are any integers: the extremes
+// give clamped colours, never an overflow.
+TEST_F(Faults, EffectScriptGeneratorsTakeExtremeArguments) {
+    struct Case {
+        const char* generator;
+        uint8_t bgra[4];  // of pixel (0, 0)
+    } const kCases[] = {
+        {"gradient 1 0 0 0 25512821 8 64", {0, 0, 0, 255}},
+        {"gradient 0 2147483647 -2147483648 5 -2147483648 2147483647 5", {5, 0, 255, 255}},
+        {"noise 3 -2147483648 2147483647", {0, 0, 0, 255}},
+        {"noise 9 300 2147483647", {255, 255, 255, 255}},
+        {"fill 2147483647 -1 128 -2147483648", {128, 0, 255, 0}},
+    };
+    for (const Case& c : kCases) {
+        const std::string p = path("gen.txt");
+        cvltest::writeFile(p, [&] {
+            const std::string text = std::string("effect-script 1\nsize 12 9\n") + c.generator + "\n";
+            return Bytes(text.begin(), text.end());
+        }());
+        tk::EffectScript script;
+        ASSERT_TRUE(script.loadFromFile(p.c_str())) << c.generator;
+        std::vector<uint8_t> out(12 * 9 * 4);
+        script.execute(out.data());
+        if (std::string(c.generator).rfind("noise 3", 0) == 0) continue;  // any grey
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes(c.bgra, c.bgra + 4)) << c.generator;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A TIFF of 5 x 32771 pixels whose layout makes libtiff ask for about 10 GB:
+// refused, within an address space far smaller than that. (The request
+// itself is caught by the fuzz run over this file, a seed of fuzz_tiff, whose
+// allocation limit is 2.5 GB.)
+TEST_F(Faults, ForgedTiffLayoutFailsWithoutAHugeRequest) {
+    const std::string p = path("forged.tif");
+    cvltest::writeFile(p, cvltest::readFile(std::string(CORVLIB_SOURCE_DIR) + "/tests/fuzz/corpus/tiff/forged_strip.tif"));
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(CVL_ReadFromFile(p.c_str()), 0);  // the sanitizer keeps its own address space
+#else
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t{4} << 30;  // 4 GB
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+    const int32_t ok = CVL_ReadFromFile(p.c_str());
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_EQ(ok, 0);
+#endif
 }
 
 }  // namespace

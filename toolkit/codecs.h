@@ -70,6 +70,9 @@ uint8_t* readJPG(const Source& src, int32_t* width, int32_t* height, BlockAlloc 
 uint8_t* readTIFF(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
 uint8_t* readGIF(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
 uint8_t* readPCX(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
+// Icons and cursors: the largest image of the directory.
+bool looksLikeICO(const Source& src);
+uint8_t* readICO(const Source& src, int32_t* width, int32_t* height, BlockAlloc alloc = nullptr);
 // PSD, TGA and anything else ImageMagick knows; `format` names the
 // coder (null: ImageMagick tells from the content).
 uint8_t* readWithMagick(const Source& src, int32_t* width, int32_t* height,

@@ -6,7 +6,7 @@ cvl=$1
 if ! command -v Xvfb >/dev/null; then
   echo "SKIPPED: Xvfb is not installed"
   [ "${CI:-}" = "true" ] && { echo "Xvfb is part of the set-up: failing in CI"; exit 1; }
-  exit 0
+  exit 77  # reported as skipped
 fi
 work=$(mktemp -d)
 xvfb=
