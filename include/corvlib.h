@@ -1290,7 +1290,7 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  *     "Noise Reduction", "Noise Reduction RGB", "Bas Relief", "Vignette", "Borderize",
  *     "Reflection", "Mirror", "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror".
  * - Tone and colour:
- *   - not built yet: "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels",
+ *   - built: "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels",
  *     "Normalize", "Tone Mapping", "Sigmoidal Contrast", "Contrast Mask", "Color Contrast",
  *     "Darkness", "Photo Pop", "Photo Detailer", "Gamma", "Histogram Equalize",
  *     "Histogram Stretch", "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT",
@@ -1299,7 +1299,7 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  *     "Negative", "Posterize", "Solarize", "Threshold", "Tint", "Watercolor Tint",
  *     "Mask Generate HSL", "HDRI".
  * - Blur, sharpen, noise and edges:
- *   - not built yet: "Blur", "Blur More", "Gaussian Blur", "Motion Blur", "Motion Blur 2",
+ *   - built: "Blur", "Blur More", "Gaussian Blur", "Motion Blur", "Motion Blur 2",
  *     "Radial Blur", "Radial Blur 2", "Zoom Blur", "Zoom Blur 2", "Surface Blur",
  *     "Noise Reduction 2", "Haze Blur", "Denoise", "Despeckle", "Dust and Scratches",
  *     "Add Gaussian Noise", "Add Negative Exponential Noise", "Add Rayleigh Noise",
@@ -1308,20 +1308,20 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  *     "Arithmetic Mean", "Geometric Mean", "Harmonic Mean", "Maximum2", "Minimum2", "Midpoint",
  *     "Median", "Deinterlace", "High Pass", "Edge", "Maximum", "Minimum".
  * - Artistic:
- *   - not built yet: "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon",
+ *   - built: "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon",
  *     "Pointillism", "Oil Paint", "Stipple", "Watercolor and Ink", "Halftone", "Mosaic", "Bevel",
  *     "Crackle", "Drop Shadow", "Emboss", "Fingerprint", "Frosted Glass", "Gausy", "Glow",
  *     "Glow Inner", "Glow Outer", "Scribble", "Bump", "Emboss2", "Emboss3", "Emboss4",
  *     "Outliner 1", "Outliner 2".
  * - Distortions:
- *   - not built yet: "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer",
+ *   - built: "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer",
  *     "Offset", "Perspective", "Warp", "Warp Edge", "Warp 3 Point", "Stretch", "Stretch Edge",
  *     "Vertical Pivot", "Horizontal Pivot", "Skew", "Pinch", "Ripple", "Spin", "Spin Wave", "Wave",
  *     "Wow", "Zig Zag", "Twirl", "Sine Distortion", "Kaleidoscope", "Scratch", "Waves", "Divider",
  *     "Carpet", "Glass", "Voxel", "Zoom", "Reduce", "Rotate", "Rotate v2", "Horizontal Flip",
  *     "Vertical Flip", "Tilt", "Seamless".
  * - Generators, textures, scripts and plug-ins:
- *   - not built yet: "Patternizer", "Color Noise", "Hugo Noise", "Perlin Noise", "Lines", "Points",
+ *   - built: "Patternizer", "Color Noise", "Hugo Noise", "Perlin Noise", "Lines", "Points",
  *     "Circles", "Rectangles", "Splines", "Worms", "Fibers", "Trees", "Generate Noise", "Blobs",
  *     "Plasma", "Sine Plasma", "Fractal Plasma", "Generate Perlin Noise", "Pattern",
  *     "Pattern Explorer", "Clip Fill", "Backgrounds Material", "Backgrounds Nature",
@@ -1340,16 +1340,15 @@ int32_t CVL_IPLImageProcess(int32_t reserved, const char *effectName, int32_t va
 
 /**
  * @defgroup tone Tone and colour helpers
- * @brief Not built yet: every export of this group.
  * @{
  */
-/** Not built yet. Adjusts a packed width x height RGBA32 buffer: hue in degrees, saturation and lightness in percent; alpha kept. */
+/** Adjusts a packed width x height RGBA32 buffer: hue in degrees, saturation and lightness in percent; alpha kept. */
 void CVL_ProcessBuffer_HSLAdjust(uint8_t *pixels, int32_t width, int32_t height, int32_t hue, int32_t saturation, int32_t lightness);
-/** Not built yet. As CVL_ProcessBuffer_HSLAdjust in HSV. */
+/** As CVL_ProcessBuffer_HSLAdjust in HSV. */
 void CVL_ProcessBuffer_HSVAdjust(uint8_t *pixels, int32_t width, int32_t height, int32_t hue, int32_t saturation, int32_t value);
-/** Not built yet. Photo pop on the current layer: amount, saturation 0..100, flag. */
+/** Photo pop on the current layer: amount, saturation 0..100, flag. */
 int32_t CVL_IPLPhotoPop(int32_t amount, double saturation, int32_t flag);
-/** Not built yet. Reduces a packed RGB24 image to a palette of at most colors (up to 256) entries of 4 bytes written to palette (1024 bytes). */
+/** Reduces a packed RGB24 image to a palette of at most colors (up to 256) entries of 4 bytes written to palette (1024 bytes). */
 int32_t CVL_CreatePalFromRGB(const uint8_t *pixels, int32_t width, int32_t height, int32_t colors, uint8_t *palette);
 /** @} */
 
@@ -1357,7 +1356,7 @@ int32_t CVL_CreatePalFromRGB(const uint8_t *pixels, int32_t width, int32_t heigh
  * @defgroup blurhelper Blur helper
  * @{
  */
-/** Not built yet. Blurs a packed RGB24 host buffer: amount (radius x 5), strength in percent. Failure records "BlurMoreBuffer Excpt". */
+/** Blurs a packed RGB24 host buffer: amount (radius x 5), strength in percent. Failure records "BlurMoreBuffer Excpt". */
 void CVL_BlurMoreBufferRGB24(uint8_t *pixels, int32_t width, int32_t height, int32_t amount, int32_t strength);
 /** @} */
 
@@ -1365,9 +1364,9 @@ void CVL_BlurMoreBufferRGB24(uint8_t *pixels, int32_t width, int32_t height, int
  * @defgroup distortion Distortion helpers
  * @{
  */
-/** Not built yet. Pushes the source buffer's pixels from (x1, y1) towards (x2, y2) into the current layer; applyMask flag. Needs both effect buffers. */
+/** Pushes the source buffer's pixels from (x1, y1) towards (x2, y2) into the current layer; applyMask flag. Needs both effect buffers. */
 void CVL_WarpPointToPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t applyMask);
-/** Not built yet. Displaces the source buffer by the grey of bump (packed canvas-sized RGBA32) with strength; color 0x00BBGGRR fills the uncovered area. */
+/** Displaces the source buffer by the grey of bump (packed canvas-sized RGBA32) with strength; color 0x00BBGGRR fills the uncovered area. */
 void CVL_IPLDisplacementBumpRGBA(const uint8_t *bump, double strength, int32_t color);
 /** @} */
 
@@ -1375,11 +1374,11 @@ void CVL_IPLDisplacementBumpRGBA(const uint8_t *bump, double strength, int32_t c
  * @defgroup plugins Texture displacement and filter plug-ins
  * @{
  */
-/** Not built yet. Displaces the source buffer by the grey of a tiled texture script at path with strength; randomOffset flag; color 0x00BBGGRR. */
+/** Displaces the source buffer by the grey of a tiled texture script at path with strength; randomOffset flag; color 0x00BBGGRR. */
 int32_t CVL_IPLDisplacementBumpISLFile(const char *path, double strength, int32_t randomOffset, int32_t color);
-/** Not built yet. Scans folder for filter plug-ins; returns the scanner's result. */
+/** Scans folder for filter plug-ins; returns the scanner's result. */
 int32_t CVL_PhotoshopPluginScan(const char *folder);
-/** Not built yet. The next plug-in found, as "category :: name :: file" (engine-owned text; empty when none is left). */
+/** The next plug-in found, as "category :: name :: file" (engine-owned text; empty when none is left). */
 const char *CVL_PhotoshopPluginNextName(void);
 /** @} */
 
