@@ -1220,7 +1220,14 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  * The effect name is compared exactly (case-sensitive). Sliders are in tenths
  * of a percent (1000 = 100 %; the engine's own filters read 0..1000 as 0.0 to
  * 1.0), styles small integers, flags booleans (low byte), red, green, blue
- * 8-bit. An unknown name changes nothing and records nothing. Every name below
+ * 8-bit. path names the file some effects read: an effect script (see
+ * docs/effect-scripts.md; the shipped ones are the .effect files of
+ * data/textures, installed in share/corvlib/textures) for "Pattern Explorer"
+ * and the Backgrounds,
+ * Texturize Emboss, Texturize Bump and Displacement Bump groups, and a Lua
+ * filter script for "Lua Filter" (as CVL_LuaFilterRun). With every slider at
+ * 500 most effects give a moderate result. An unknown name changes nothing
+ * and records nothing. Every name below
  * is built; a name listed as not built yet would change nothing and record
  * "Effect not built: NAME" (the call still returns 1). build/cvl effect --list
  * prints each name with its family and whether it is built.
@@ -1385,8 +1392,11 @@ void CVL_IPLDisplacementBumpRGBA(const uint8_t *bump, double strength, int32_t c
  *
  * Plug-in workflow: CVL_PhotoshopPluginScan(folder) adds every plug-in it finds
  * to a list; CVL_PhotoshopPluginNextName then takes them off one by one, the
- * last found first, until it answers "". A plug-in is run with the effect
- * "Adobe Compatible Plug-ins" and its file as the path.
+ * last found first, until it answers "". Filter plug-ins are Windows machine
+ * code and do not run on this platform: the effect "Adobe Compatible Plug-ins"
+ * leaves the layer unchanged and records "Adobe Compatible Plug-ins: Windows
+ * filter plug-ins cannot run here; the layer is unchanged". The list still
+ * lets a host show what a folder holds.
  * @{
  */
 /** Displaces the effect source buffer (premultiplied by the caller) along the slope of the grey of the texture that the effect script at path (see docs/effect-scripts.md) draws, tiled over the canvas (randomOffset 1: from a random offset, seeded by the time), by up to strength pixels at the steepest slope, and loads the result into the current layer through the mask; color (0x00BBGGRR) fills what is uncovered. A script that cannot be loaded or run leaves the layer unchanged. Needs the two effect buffers. Always returns 0; failure records "IPLDisplacementBumpISLFile Excpt". */
