@@ -61,9 +61,10 @@
  * Call the engine from one thread at a time; it spreads large pixel loops over
  * its own worker threads inside a call and joins them before returning.
  *
- * Exports that are declared but not built yet are marked "Not built yet";
- * calling one fails to link or to resolve (build/cvl info --missing lists
- * them).
+ * Every export declared here is built. An export declared before it is built
+ * carries "Not built yet." at the start of its comment, and a program that
+ * calls one fails to link; build/cvl info --missing lists such exports and
+ * effect names at run time.
  */
 #ifndef CORVLIB_H
 #define CORVLIB_H
@@ -1219,10 +1220,17 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  * The effect name is compared exactly (case-sensitive). Sliders are in tenths
  * of a percent (1000 = 100 %; the engine's own filters read 0..1000 as 0.0 to
  * 1.0), styles small integers, flags booleans (low byte), red, green, blue
- * 8-bit. An unknown name changes nothing and records nothing. A name that is
- * not built yet changes nothing and records "Effect not built: NAME"; the call
- * still returns 1. build/cvl info --missing and build/cvl effect --list tell
- * at run time which names are built.
+ * 8-bit. path names the file some effects read: an effect script (see
+ * docs/effect-scripts.md; the shipped ones are the .effect files of
+ * data/textures, installed in share/corvlib/textures) for "Pattern Explorer"
+ * and the Backgrounds,
+ * Texturize Emboss, Texturize Bump and Displacement Bump groups, and a Lua
+ * filter script for "Lua Filter" (as CVL_LuaFilterRun). With every slider at
+ * 500 most effects give a moderate result. An unknown name changes nothing
+ * and records nothing. Every name below
+ * is built; a name listed as not built yet would change nothing and record
+ * "Effect not built: NAME" (the call still returns 1). build/cvl effect --list
+ * prints each name with its family and whether it is built.
  *
  * Settings of the engine's own filters, with sN slider N read as 0.0 to 1.0
  * (0..1000) and fN flag N:
@@ -1290,32 +1298,32 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  *     "Noise Reduction", "Noise Reduction RGB", "Bas Relief", "Vignette", "Borderize",
  *     "Reflection", "Mirror", "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror".
  * - Tone and colour:
- *   - built: "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels",
- *     "Normalize", "Tone Mapping", "Sigmoidal Contrast", "Contrast Mask", "Color Contrast",
- *     "Darkness", "Photo Pop", "Photo Detailer", "Gamma", "Histogram Equalize",
- *     "Histogram Stretch", "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT",
+ *   - built: "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels", "Normalize",
+ *     "Tone Mapping", "Sigmoidal Contrast", "Contrast Mask", "Color Contrast", "Darkness",
+ *     "Photo Pop", "Photo Detailer", "Gamma", "Histogram Equalize", "Histogram Stretch",
+ *     "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT",
  *     "Brightness Histogram Stretch HSL", "Colorize", "Reduce Colors", "Adjust Color Balance",
  *     "Adjust HSL", "Adjust HSV", "Duotone", "Grayscale", "Vibrance", "Hyper Saturation",
  *     "Negative", "Posterize", "Solarize", "Threshold", "Tint", "Watercolor Tint",
  *     "Mask Generate HSL", "HDRI".
  * - Blur, sharpen, noise and edges:
- *   - built: "Blur", "Blur More", "Gaussian Blur", "Motion Blur", "Motion Blur 2",
- *     "Radial Blur", "Radial Blur 2", "Zoom Blur", "Zoom Blur 2", "Surface Blur",
- *     "Noise Reduction 2", "Haze Blur", "Denoise", "Despeckle", "Dust and Scratches",
- *     "Add Gaussian Noise", "Add Negative Exponential Noise", "Add Rayleigh Noise",
- *     "Add Uniform Noise", "Radiant", "Radiant 2", "Sharpen", "Sharpen More", "Unsharp Mask",
- *     "Adaptive Unsharp Mask", "Adaptive Sharpen", "Enhance Detail", "Feather", "Edge2", "Edge3",
- *     "Arithmetic Mean", "Geometric Mean", "Harmonic Mean", "Maximum2", "Minimum2", "Midpoint",
- *     "Median", "Deinterlace", "High Pass", "Edge", "Maximum", "Minimum".
+ *   - built: "Blur", "Blur More", "Gaussian Blur", "Motion Blur", "Motion Blur 2", "Radial Blur",
+ *     "Radial Blur 2", "Zoom Blur", "Zoom Blur 2", "Surface Blur", "Noise Reduction 2",
+ *     "Haze Blur", "Denoise", "Despeckle", "Dust and Scratches", "Add Gaussian Noise",
+ *     "Add Negative Exponential Noise", "Add Rayleigh Noise", "Add Uniform Noise", "Radiant",
+ *     "Radiant 2", "Sharpen", "Sharpen More", "Unsharp Mask", "Adaptive Unsharp Mask",
+ *     "Adaptive Sharpen", "Enhance Detail", "Feather", "Edge2", "Edge3", "Arithmetic Mean",
+ *     "Geometric Mean", "Harmonic Mean", "Maximum2", "Minimum2", "Midpoint", "Median",
+ *     "Deinterlace", "High Pass", "Edge", "Maximum", "Minimum".
  * - Artistic:
- *   - built: "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon",
- *     "Pointillism", "Oil Paint", "Stipple", "Watercolor and Ink", "Halftone", "Mosaic", "Bevel",
- *     "Crackle", "Drop Shadow", "Emboss", "Fingerprint", "Frosted Glass", "Gausy", "Glow",
- *     "Glow Inner", "Glow Outer", "Scribble", "Bump", "Emboss2", "Emboss3", "Emboss4",
- *     "Outliner 1", "Outliner 2".
+ *   - built: "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon", "Pointillism",
+ *     "Oil Paint", "Stipple", "Watercolor and Ink", "Halftone", "Mosaic", "Bevel", "Crackle",
+ *     "Drop Shadow", "Emboss", "Fingerprint", "Frosted Glass", "Gausy", "Glow", "Glow Inner",
+ *     "Glow Outer", "Scribble", "Bump", "Emboss2", "Emboss3", "Emboss4", "Outliner 1",
+ *     "Outliner 2".
  * - Distortions:
- *   - built: "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer",
- *     "Offset", "Perspective", "Warp", "Warp Edge", "Warp 3 Point", "Stretch", "Stretch Edge",
+ *   - built: "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer", "Offset",
+ *     "Perspective", "Warp", "Warp Edge", "Warp 3 Point", "Stretch", "Stretch Edge",
  *     "Vertical Pivot", "Horizontal Pivot", "Skew", "Pinch", "Ripple", "Spin", "Spin Wave", "Wave",
  *     "Wow", "Zig Zag", "Twirl", "Sine Distortion", "Kaleidoscope", "Scratch", "Waves", "Divider",
  *     "Carpet", "Glass", "Voxel", "Zoom", "Reduce", "Rotate", "Rotate v2", "Horizontal Flip",
@@ -1340,15 +1348,16 @@ int32_t CVL_IPLImageProcess(int32_t reserved, const char *effectName, int32_t va
 
 /**
  * @defgroup tone Tone and colour helpers
+ * @brief Colour adjustments of host buffers, photo pop and palettes.
  * @{
  */
-/** Adjusts a packed width x height RGBA32 buffer: hue in degrees, saturation and lightness in percent; alpha kept. */
+/** Adjusts a packed width x height RGBA32 host buffer in place through HSL: hue turned by hue degrees (wrapping at 360), saturation and lightness shifted by saturation and lightness percent (-100..100, each result held to 0..100 %); grey pixels (no hue) only change lightness. Alpha is kept. Nothing for NULL or a size that is not positive. Failure records "CVL_ProcessBuffer_HSLAdjust Excpt" and leaves the pixels already done changed. */
 void CVL_ProcessBuffer_HSLAdjust(uint8_t *pixels, int32_t width, int32_t height, int32_t hue, int32_t saturation, int32_t lightness);
-/** As CVL_ProcessBuffer_HSLAdjust in HSV. */
+/** As CVL_ProcessBuffer_HSLAdjust through HSV: value in place of lightness. Failure records "CVL_ProcessBuffer_HSVAdjust Excpt". */
 void CVL_ProcessBuffer_HSVAdjust(uint8_t *pixels, int32_t width, int32_t height, int32_t hue, int32_t saturation, int32_t value);
-/** Photo pop on the current layer: amount, saturation 0..100, flag. */
+/** Photo pop on the current layer (the "Photo Pop" effect's steps): sharpens, raises the contrast by amount (tenths of a percent, 0..1000; flag 1 first adds a light contrast pass) and sets the saturation (saturation on the slider scale 0..100), each step loaded into the layer through the mask. Needs the two effect buffers (CVL_IPLAllocSrcBuffer32, CVL_IPLAllocDstBuffer32). Returns 1 when the saturation step was loaded, 0 without the buffers or when a step failed. Failure records "IPLPhotoPop Excpt". Call CVL_InvalidateDirtyUndoCanvas and CVL_SaveUndoBuffer afterwards to record it. */
 int32_t CVL_IPLPhotoPop(int32_t amount, double saturation, int32_t flag);
-/** Reduces a packed RGB24 image to a palette of at most colors (up to 256) entries of 4 bytes written to palette (1024 bytes). */
+/** Reduces a packed width x height RGB24 image to a palette of at most colors entries (1..256; more count as 256) written to palette (1024 bytes: 256 entries of red, green, blue and one unused byte). Returns the number of entries used, 0 for NULL pointers, a size that is not positive, colors below 1 or a failure ("CreatePalFromRGB Excpt"). */
 int32_t CVL_CreatePalFromRGB(const uint8_t *pixels, int32_t width, int32_t height, int32_t colors, uint8_t *palette);
 /** @} */
 
@@ -1356,29 +1365,45 @@ int32_t CVL_CreatePalFromRGB(const uint8_t *pixels, int32_t width, int32_t heigh
  * @defgroup blurhelper Blur helper
  * @{
  */
-/** Blurs a packed RGB24 host buffer: amount (radius x 5), strength in percent. Failure records "BlurMoreBuffer Excpt". */
+/** Blurs a packed width x height RGB24 host buffer in place: amount is the radius x 5 (amount / 5 pixels), strength in percent (0..100) the weight of the blurred image. The buffer is unchanged when the blur fails or no working block can be had. Failure records "BlurMoreBuffer Excpt". */
 void CVL_BlurMoreBufferRGB24(uint8_t *pixels, int32_t width, int32_t height, int32_t amount, int32_t strength);
 /** @} */
 
 /**
  * @defgroup distortion Distortion helpers
+ * @brief Warps on the effect buffers, for tools that move pixels by hand.
+ *
+ * Both need the two effect buffers (CVL_IPLAllocSrcBuffer32, then
+ * CVL_IPLAllocDstBuffer32) and do nothing without them. The source buffer is
+ * what they move: fill it from the current layer (CVL_IPLAllocSrcBuffer32 or
+ * CVL_IPLUpdateSrcBuffer32) before each call. The result is loaded into the
+ * current layer.
  * @{
  */
-/** Pushes the source buffer's pixels from (x1, y1) towards (x2, y2) into the current layer; applyMask flag. Needs both effect buffers. */
+/** Pushes the pixels at (x1, y1) towards (x2, y2), as a finger drags paint, from the effect source buffer (premultiplied in place) into the current layer; applyMask flag (low byte) loads through the mask. Marks the canvas changed for the next CVL_SaveUndoBuffer. Failure records "WarpPointToPoint Excpt". */
 void CVL_WarpPointToPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t applyMask);
-/** Displaces the source buffer by the grey of bump (packed canvas-sized RGBA32) with strength; color 0x00BBGGRR fills the uncovered area. */
+/** Displaces the effect source buffer (premultiplied by the caller) along the slope of the grey of bump (a packed canvas-sized RGBA32 image; flat grey moves nothing), by up to strength x 5 pixels at the steepest slope, and loads the result into the current layer through the mask; color (0x00BBGGRR) fills what is uncovered. Nothing for NULL bump or when the grey plane cannot be had. Failure records "IPLDisplacementBumpRGBA Excpt". */
 void CVL_IPLDisplacementBumpRGBA(const uint8_t *bump, double strength, int32_t color);
 /** @} */
 
 /**
  * @defgroup plugins Texture displacement and filter plug-ins
+ * @brief Displacement by a texture script, and the list of filter plug-ins in a folder.
+ *
+ * Plug-in workflow: CVL_PhotoshopPluginScan(folder) adds every plug-in it finds
+ * to a list; CVL_PhotoshopPluginNextName then takes them off one by one, the
+ * last found first, until it answers "". Filter plug-ins are Windows machine
+ * code and do not run on this platform: the effect "Adobe Compatible Plug-ins"
+ * leaves the layer unchanged and records "Adobe Compatible Plug-ins: Windows
+ * filter plug-ins cannot run here; the layer is unchanged". The list still
+ * lets a host show what a folder holds.
  * @{
  */
-/** Displaces the source buffer by the grey of a tiled texture script at path with strength; randomOffset flag; color 0x00BBGGRR. */
+/** Displaces the effect source buffer (premultiplied by the caller) along the slope of the grey of the texture that the effect script at path (see docs/effect-scripts.md) draws, tiled over the canvas (randomOffset 1: from a random offset, seeded by the time), by up to strength pixels at the steepest slope, and loads the result into the current layer through the mask; color (0x00BBGGRR) fills what is uncovered. A script that cannot be loaded or run leaves the layer unchanged. Needs the two effect buffers. Always returns 0; failure records "IPLDisplacementBumpISLFile Excpt". */
 int32_t CVL_IPLDisplacementBumpISLFile(const char *path, double strength, int32_t randomOffset, int32_t color);
-/** Scans folder for filter plug-ins; returns the scanner's result. */
+/** Walks folder and its subfolders (four levels deep, links not followed) for filter plug-in files (".8bf", any case) and adds one entry per plug-in they declare to the list; earlier entries stay. Returns the number added, 0 for a folder that cannot be read. A file that cannot be parsed records "PhotoshopPluginScan_cb Excpt" and is skipped. */
 int32_t CVL_PhotoshopPluginScan(const char *folder);
-/** The next plug-in found, as "category :: name :: file" (engine-owned text; empty when none is left). */
+/** Takes the newest plug-in off the list and returns it as "category :: name :: file" (engine-owned text of at most 1023 characters, overwritten by the next call); "" when the list is empty. Failure records "CVL_PhotoshopPluginNextName Excpt" and returns "". */
 const char *CVL_PhotoshopPluginNextName(void);
 /** @} */
 

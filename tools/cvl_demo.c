@@ -425,7 +425,7 @@ static int paint(Demo *d, const char *out) {
 }
 
 int cvl_demo(int argc, char **argv) {
-    Demo d = {960, 640, 23, 0};
+    Demo d = {960, 640, 25, 0};
     const char *out = "demo.png";
     int i, rc;
     for (i = 0; i < argc; ++i) {
