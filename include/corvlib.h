@@ -1214,8 +1214,9 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  * Workflow: CVL_SetLayer, CVL_IPLAllocSrcBuffer32 (it copies the current layer
  * in) and CVL_IPLAllocDstBuffer32, one or more CVL_IPLImageProcess calls, the
  * two Free calls, then CVL_SaveUndoBuffer (every call marks the whole canvas
- * changed). The result replaces the current layer where the selection mask
- * lets it through.
+ * changed). The result goes into the current layer where the selection mask
+ * lets it through: most effects replace the layer's pixels, a few merge their
+ * result into it with a blend mode.
  *
  * The effect name is compared exactly (case-sensitive). Sliders are in tenths
  * of a percent (1000 = 100 %; the engine's own filters read 0..1000 as 0.0 to
