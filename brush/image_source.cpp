@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "toolkit/codecs.h"
 
@@ -14,15 +15,16 @@ bool readImageFileRGBA(const char* path, std::vector<uint8_t>& pixels, int32_t& 
     tk::Source src;
     if (!tk::openFileSource(path, src)) return false;
     int32_t w = 0, h = 0;
-    uint8_t* block = tk::readImageRGBA(src, &w, &h);
+    // The decoded block is freed however the copy ends (it may throw when
+    // memory runs out).
+    const std::unique_ptr<uint8_t, void (*)(void*)> block(tk::readImageRGBA(src, &w, &h), std::free);
     if (!block) return false;
     const bool ok = w >= 1 && h >= 1;
     if (ok) {
-        pixels.assign(block, block + static_cast<size_t>(w) * h * 4);
+        pixels.assign(block.get(), block.get() + static_cast<size_t>(w) * h * 4);
         width = w;
         height = h;
     }
-    std::free(block);
     return ok;
 }
 

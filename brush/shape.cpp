@@ -94,20 +94,27 @@ bool tipFromShapeImage(bool original) {
     const int32_t n = tipSize(), mb = e.core.maxBrushSize;
     const int32_t w = b.shapeImageWidth, h = b.shapeImageHeight;
     if (n < 1 || !b.brushShapeBuffer) return false;
-    uint8_t* R = newCharUndoReduce(int64_t{n} * n * 4);
-    uint8_t* G = newCharUndoReduce(int64_t{n} * n);
+    // The blocks go back however the resampling ends (it may throw when
+    // memory runs out).
+    struct Held {
+        uint8_t* p[3] = {};
+        ~Held() {
+            for (uint8_t* q : p) release(q);
+        }
+    } held;
+    uint8_t* R = held.p[0] = newCharUndoReduce(int64_t{n} * n * 4);
+    uint8_t* G = held.p[1] = newCharUndoReduce(int64_t{n} * n);
     bool done = false;
     if (R && G) {
         int32_t resampled = 0;
         uint8_t* C = nullptr;
-        if (!original && s.shapeBlur > 0) C = newCharUndoReduce(int64_t{w} * h * 4);
+        if (!original && s.shapeBlur > 0) C = held.p[2] = newCharUndoReduce(int64_t{w} * h * 4);
         if (C) {
             std::memcpy(C, b.brushShapeBuffer, static_cast<size_t>(w) * h * 4);
             RunOwnFilterOnBlock(b.brushShapeBuffer, C, w, h, "Value Blur", 0, 0, 0, (100 - s.shapeBlur) * 10, 0,
                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
             resampled = tk::resizeImage(C, w, h, w * 4, R, n, n, n * 4, 4,
                                         n < w ? tk::kResampleAreaAverage : tk::kResampleTriangle, 0);
-            release(C);
         } else {
             // Without blur (or when the blur copy cannot be had) the shape
             // image itself is resampled.
@@ -125,8 +132,6 @@ bool tipFromShapeImage(bool original) {
         }
         b.gritRemaining = s.gritRepeatLength;
     }
-    release(R);
-    release(G);
     return done;
 }
 

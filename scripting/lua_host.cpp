@@ -292,6 +292,9 @@ void runLuaFilter(const char* path, int32_t variantVal, int32_t sliderVal1, int3
     Run run;
     run.limit = s.memoryLimitBytes;
     run.softLimit = run.limit - run.limit / 8;
+    // The watch outlives the state: closing it may still run the count hook.
+    platform::EscapeWatch watch;
+    run.watch = &watch;
     lua_State* L = lua_newstate(countingAlloc, &run);
     if (!L) {
         char text[1200];
@@ -300,8 +303,16 @@ void runLuaFilter(const char* path, int32_t variantVal, int32_t sliderVal1, int3
         platform::messageBox(text, kErrorCaption);
         return;
     }
-    platform::EscapeWatch watch;
-    run.watch = &watch;
+    // The state is closed however the run ends, a failed allocation of the
+    // engine's own included.
+    struct Closer {
+        lua_State* L;
+        ScriptingState& s;
+        ~Closer() {
+            lua_close(L);
+            s.running = 0;
+        }
+    } closer{L, s};
     platform::clearEscape();
     s.running = 1;
 
@@ -314,8 +325,6 @@ void runLuaFilter(const char* path, int32_t variantVal, int32_t sliderVal1, int3
         CVL_LoadRGBA32(images.dst, images.width * 4, 1);
     if (s.luaSingleBuffer == 1) std::memcpy(images.src, images.dst, static_cast<size_t>(images.pixels) * 4);
     closePaintScript();
-    lua_close(L);
-    s.running = 0;
 }
 
 }  // namespace cvl

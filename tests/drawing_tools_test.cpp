@@ -119,6 +119,24 @@ TEST(DrawingToolkit, SameBytesAtAnyThreadCount) {
     EXPECT_EQ(run(5), one);
 }
 
+TEST(DrawingToolkit, RadialGradientFastPathMatchesTheGeneralOne) {
+    // The opaque four-byte image takes a one-pass path (eight pixels at a time
+    // where the processor allows); the same gradient written at five bytes a
+    // pixel takes the general one. Rows of 77 pixels leave a tail of 5.
+    const int w = 77, h = 9;
+    const cvl::tk::GradientColour c[4] = {{250, 3, 40, 255}, {0, 200, 90, 128}, {30, 30, 255, 0}, {255, 255, 0, 7}};
+    const double pos[4] = {0, 33, 66, 99};
+    const double centres[][3] = {{38, 4, 40}, {-10.25, 2.5, 90}, {70.7, -3.1, 13.3}, {1e7, 1e7, 5e6}, {0, 0, 0.001}};
+    for (const auto& k : centres) {
+        SCOPED_TRACE(::testing::Message() << k[0] << "," << k[1] << " r " << k[2]);
+        std::vector<uint8_t> four(size_t(w) * h * 4, 0), five(size_t(w) * h * 5, 0);
+        ASSERT_TRUE(cvl::tk::gradientFillRadial(four.data(), w, h, 4, w * 4, k[2], k[0], k[1], c, pos, 4, 0, 1.0, 0));
+        ASSERT_TRUE(cvl::tk::gradientFillRadial(five.data(), w, h, 5, w * 5, k[2], k[0], k[1], c, pos, 4, 0, 1.0, 0));
+        for (int i = 0; i < w * h; ++i)
+            ASSERT_EQ(std::memcmp(&four[size_t(i) * 4], &five[size_t(i) * 5], 4), 0) << "pixel " << i;
+    }
+}
+
 TEST(DrawingToolkit, SmoothEllipseCoversItsAreaWithSoftEdges) {
     const int w = 64, h = 48;
     std::vector<uint8_t> img(size_t(w) * h * 4, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "toolkit/edges.h"
 #include "toolkit/noise.h"
 #include "toolkit/rank.h"
 #include "toolkit/smooth.h"
@@ -62,6 +63,90 @@ TEST(EffectsToolkit, RankFiltersMatchBruteForce) {
                     ASSERT_EQ(md.at(x, y, c), c == 3 ? src.at(x, y, c) : v[(v.size() - 1) / 2]) << r;
                 }
     }
+}
+
+// Radii past the switch from the library's morphology to the running
+// extremes, on an image wider than the window, against a separable
+// reference (the extreme of a square is the extreme of its rows' extremes).
+TEST(EffectsToolkit, LargeRadiusExtremesMatchTheReference) {
+    for (int r : {40, 41, 60}) {
+        Image src(131, 127, 4, uint32_t(r));
+        Image mx = src, mn = src;
+        ASSERT_TRUE(cvl::tk::maxFilter(src.view(), mx.view(), r, 15));
+        ASSERT_TRUE(cvl::tk::minFilter(src.view(), mn.view(), r, 15));
+        std::vector<uint8_t> rowMax(src.px.size()), rowMin(src.px.size());
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    int hi = 0, lo = 255;
+                    for (int xx = std::max(0, x - r); xx <= std::min(src.w - 1, x + r); ++xx)
+                        hi = std::max<int>(hi, src.at(xx, y, c)), lo = std::min<int>(lo, src.at(xx, y, c));
+                    rowMax[(size_t(y) * src.w + x) * 4 + c] = uint8_t(hi);
+                    rowMin[(size_t(y) * src.w + x) * 4 + c] = uint8_t(lo);
+                }
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    int hi = 0, lo = 255;
+                    for (int yy = std::max(0, y - r); yy <= std::min(src.h - 1, y + r); ++yy)
+                        hi = std::max<int>(hi, rowMax[(size_t(yy) * src.w + x) * 4 + c]),
+                        lo = std::min<int>(lo, rowMin[(size_t(yy) * src.w + x) * 4 + c]);
+                    ASSERT_EQ(mx.at(x, y, c), hi) << r << " at " << x << "," << y;
+                    ASSERT_EQ(mn.at(x, y, c), lo) << r << " at " << x << "," << y;
+                }
+    }
+}
+
+// In place (as the script runner calls them) and with a channel mask, both
+// ways of computing the extremes give what out of place gives.
+TEST(EffectsToolkit, ExtremesInPlaceAndMasked) {
+    for (int r : {3, 50}) {
+        for (int ch : {1, 3, 4}) {
+            Image src(71, 64, ch, uint32_t(r * 10 + ch));
+            Image whole = src, masked = src, inPlace = src;
+            ASSERT_TRUE(cvl::tk::maxFilter(src.view(), whole.view(), r, 15));
+            ASSERT_TRUE(cvl::tk::maxFilter(src.view(), masked.view(), r, 5));
+            ASSERT_TRUE(cvl::tk::maxFilter(inPlace.view(), inPlace.view(), r, 15));
+            EXPECT_EQ(inPlace.px, whole.px) << r << " " << ch;
+            for (size_t i = 0; i < src.px.size(); ++i) {
+                const int c = int(i % ch);
+                ASSERT_EQ(masked.px[i], (5 >> c) & 1 ? whole.px[i] : src.px[i]) << r << " " << ch << " " << i;
+            }
+        }
+    }
+}
+
+// Canny on a vertical step: one thin line at the step, nothing elsewhere;
+// a flat plane has no edge at all.
+TEST(EffectsToolkit, CannyFindsTheStepOnly) {
+    const int w = 40, h = 24;
+    for (double sigma : {1.0, 5.0}) {
+        std::vector<uint8_t> g(size_t(w) * h), e(g.size(), 7);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) g[size_t(y) * w + x] = x < 20 ? 40 : 200;
+        ASSERT_TRUE(cvl::tk::cannyEdges(cvl::tk::packed(g.data(), w, h, 1), cvl::tk::packed(e.data(), w, h, 1), sigma,
+                                        0.3, 0.1));
+        for (int y = 0; y < h; ++y) {
+            int on = 0;
+            for (int x = 0; x < w; ++x) {
+                const uint8_t v = e[size_t(y) * w + x];
+                ASSERT_TRUE(v == 0 || v == 255);
+                if (v) {
+                    ++on;
+                    EXPECT_NEAR(x, 19.5, 1.5) << sigma;
+                }
+            }
+            EXPECT_GE(on, 1) << "row " << y << " sigma " << sigma;
+            EXPECT_LE(on, 2) << "row " << y << " sigma " << sigma;
+        }
+        std::fill(g.begin(), g.end(), 90);
+        ASSERT_TRUE(cvl::tk::cannyEdges(cvl::tk::packed(g.data(), w, h, 1), cvl::tk::packed(e.data(), w, h, 1), sigma,
+                                        0.3, 0.1));
+        EXPECT_EQ(std::count(e.begin(), e.end(), 0), w * h);
+    }
+    std::vector<uint8_t> g(12), e(12);
+    EXPECT_FALSE(cvl::tk::cannyEdges(cvl::tk::packed(g.data(), 4, 3, 1), cvl::tk::packed(e.data(), 4, 3, 1), NAN, 0.3,
+                                     0.1));
 }
 
 TEST(EffectsToolkit, MeanFiltersMatchBruteForce) {

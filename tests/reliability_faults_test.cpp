@@ -1,5 +1,7 @@
 // Faults found by hostile calls and files: run-length lines off the slot or
 // the plane, files without alpha, forged sizes, absurd values.
+#include <sys/resource.h>
+
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -224,6 +226,31 @@ TEST_F(Faults, EffectScriptGeneratorsTakeExtremeArguments) {
         if (std::string(c.generator).rfind("noise 3", 0) == 0) continue;  // any grey
         EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes(c.bgra, c.bgra + 4)) << c.generator;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A TIFF of 5 x 32771 pixels whose layout makes libtiff ask for about 10 GB:
+// refused, within an address space far smaller than that. (The request
+// itself is caught by the fuzz run over this file, a seed of fuzz_tiff, whose
+// allocation limit is 2.5 GB.)
+TEST_F(Faults, ForgedTiffLayoutFailsWithoutAHugeRequest) {
+    const std::string p = path("forged.tif");
+    cvltest::writeFile(p, cvltest::readFile(std::string(CORVLIB_SOURCE_DIR) + "/tests/fuzz/corpus/tiff/forged_strip.tif"));
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(CVL_ReadFromFile(p.c_str()), 0);  // the sanitizer keeps its own address space
+#else
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t{4} << 30;  // 4 GB
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
+    const int32_t ok = CVL_ReadFromFile(p.c_str());
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_EQ(ok, 0);
+#endif
 }
 
 }  // namespace

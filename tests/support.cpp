@@ -59,6 +59,10 @@ void freshEngine() {
     cvl::release(e.history.undoRecords[0].mask);
     cvl::release(e.brush.settings.pixLumVaryTable.bytes);
     cvl::release(e.brush.settings.pixColorVaryTable.bytes);
+    // The work buffers and the tool pair stay until the host frees them.
+    CVL_IPLFreeAllWrkBuffer32();
+    CVL_ToolFreeSrcBuffer32();
+    CVL_ToolFreeDstBuffer32();
     e = cvl::EngineState{};
     e.core.hiddenWindow = hidden;
     e.core.moduleInstance = instance;

@@ -137,6 +137,8 @@ TEST_F(TextTools, BadTextIsClippedOrSkipped) {
     EXPECT_EQ(longBox.right, shortBox.right);
     text(2, 2, "\xff\xfe\x80\xc3(A\xf4\x90\x80\x80", 1);  // bytes that start no valid character
     EXPECT_GT(ink().right, 10);
+    text(2, 2, "\xf0\x9f\x98\x80\xee\x80\x80", 1);  // valid characters the face has no glyphs for
+    EXPECT_LE(ink().right, W - 1);
     EXPECT_EQ(CVL_IPLText(0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 1), 1);
     CVL_IPLFreeSrcBuffer32();
     text(5, 4, "Hi", 1);  // without the effect source only the canvas is marked
@@ -247,6 +249,25 @@ TEST_F(TextBrushClips, OnePngPerCharacter) {
         }
     EXPECT_GT(opaque, 10);
     std::free(px);
+}
+
+TEST_F(TextBrushClips, BytesThatAreNoCharacterStillGiveOneClipEach) {
+    cvl::platform::setFontDialogChoice(choice("DejaVu Sans", -16));
+    ASSERT_EQ(CVL_ChooseTextBrushFont(), 1);
+    CVL_SetLastError("");
+    CVL_BuildTextBrushClips(0, 0, 0, "a\xff\xf0\x9f\x98\x80", dir.c_str());  // a, a stray byte, an emoji
+    EXPECT_STREQ(CVL_GetLastError(), "");
+    EXPECT_EQ(files(), (std::vector<std::string>{"clip0.png", "clip1.png", "clip2.png"}));
+    for (const std::string& f : files()) {
+        cvl::tk::Source src;
+        ASSERT_TRUE(cvl::tk::openFileSource((dir + "/" + f).c_str(), src));
+        int32_t w = 0, h = 0;
+        uint8_t* px = cvl::tk::readPNG(src, &w, &h);
+        ASSERT_NE(px, nullptr) << f;
+        EXPECT_GE(w, 1) << f;
+        EXPECT_EQ(h, 19) << f;
+        std::free(px);
+    }
 }
 
 TEST_F(TextBrushClips, NothingForEmptyTextAndAnErrorForAnUnwritableFolder) {

@@ -1,5 +1,8 @@
-// Canny edges: smoothing, Sobel gradients, non-maximum suppression and
-// hysteresis.
+// Canny edges: our smoothing, then OpenCV's Sobel gradients, thinning and
+// hysteresis, which are many times faster than a plain loop of ours
+// (measured in bench/effects_bench.cpp).
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,74 +20,43 @@ bool cannyEdges(const View& grey, const View& edges, double sigma, double high, 
     const int32_t W = grey.w, H = grey.h;
     std::vector<uint8_t> smooth(static_cast<size_t>(W) * H);
     const View sv = packed(smooth.data(), W, H, 1);
-    gaussianBlur(grey, sv, std::max(0.0, sigma), 1);
-    std::vector<float> mag(smooth.size(), 0.0f);
-    std::vector<uint8_t> dir(smooth.size(), 0);
-    auto at = [&](int32_t x, int32_t y) {
-        return int32_t(smooth[size_t(std::clamp(y, 0, H - 1)) * W + std::clamp(x, 0, W - 1)]);
-    };
-    parallel_rows(H, rowGrain(W, 1 << 13), [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                const int32_t gx = at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1) - at(x - 1, y - 1) -
-                                   2 * at(x - 1, y) - at(x - 1, y + 1);
-                const int32_t gy = at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1) - at(x - 1, y - 1) -
-                                   2 * at(x, y - 1) - at(x + 1, y - 1);
-                const size_t i = size_t(y) * W + x;
-                mag[i] = std::sqrt(float(gx * gx + gy * gy));
-                // Direction in four sectors: 0 horizontal, 1 45, 2 vertical, 3 135 degrees.
-                const double a = std::atan2(double(gy), double(gx)) * 180.0 / 3.14159265358979323846;
-                const double t = a < 0 ? a + 180 : a;
-                dir[i] = uint8_t(t < 22.5 || t >= 157.5 ? 0 : t < 67.5 ? 1 : t < 112.5 ? 2 : 3);
-            }
-    });
-    const int32_t chunks = parallel_chunk_count(H, rowGrain(W));
-    std::vector<float> tops(static_cast<size_t>(chunks), 0.0f);
-    parallel_chunks(H, rowGrain(W), [&](int32_t k, int32_t y0, int32_t y1) {
-        for (size_t i = size_t(y0) * W; i < size_t(y1) * W; ++i) tops[k] = std::max(tops[k], mag[i]);
-    });
-    const float top = *std::max_element(tops.begin(), tops.end());
-    const float hi = float(std::clamp(high, 0.0, 1.0)) * top, lo = float(std::clamp(low, 0.0, 1.0)) * top;
-    // Thinning: keep a pixel only where it is the ridge across its gradient.
-    std::vector<uint8_t> state(smooth.size(), 0);  // 0 none, 1 weak, 2 strong
-    const int32_t off[4][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}};
-    parallel_rows(H, rowGrain(W, 1 << 13), [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                const size_t i = size_t(y) * W + x;
-                const float m = mag[i];
-                if (top <= 0 || m < lo || m <= 0) continue;
-                const int32_t dx = off[dir[i]][0], dy = off[dir[i]][1];
-                auto magAt = [&](int32_t xx, int32_t yy) {
-                    return (xx < 0 || yy < 0 || xx >= W || yy >= H) ? 0.0f : mag[size_t(yy) * W + xx];
-                };
-                if (m < magAt(x + dx, y + dy) || m < magAt(x - dx, y - dy)) continue;
-                state[i] = m >= hi ? 2 : 1;
-            }
-    });
-    // Hysteresis: weak pixels joined to a strong one through weak ones.
-    std::vector<int64_t> stack;
-    for (size_t i = 0; i < state.size(); ++i)
-        if (state[i] == 2) stack.push_back(int64_t(i));
-    while (!stack.empty()) {
-        const int64_t i = stack.back();
-        stack.pop_back();
-        const int32_t x = int32_t(i % W), y = int32_t(i / W);
-        for (int32_t dy = -1; dy <= 1; ++dy)
-            for (int32_t dx = -1; dx <= 1; ++dx) {
-                const int32_t xx = x + dx, yy = y + dy;
-                if (xx < 0 || yy < 0 || xx >= W || yy >= H) continue;
-                const size_t j = size_t(yy) * W + xx;
-                if (state[j] == 1) {
-                    state[j] = 2;
-                    stack.push_back(int64_t(j));
-                }
-            }
+    // The small sigmas of edge finding on one plane go faster through
+    // OpenCV's sampled kernel than through our recursive lines (which fill
+    // four lanes); the cost of the kernel grows with sigma, ours does not.
+    if (sigma > 0.05 && sigma <= 3.0) {
+        const cv::Mat g(H, W, CV_8UC1, grey.px, size_t(grey.stride));
+        cv::Mat s(H, W, CV_8UC1, smooth.data());
+        cv::GaussianBlur(g, s, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    } else {
+        gaussianBlur(grey, sv, std::max(0.0, sigma), 1);
     }
-    parallel_rows(H, rowGrain(W), [&](int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y)
-            for (int32_t x = 0; x < W; ++x) edges.row(y)[x] = state[size_t(y) * W + x] == 2 ? 255 : 0;
+    // Sobel gradients, their largest magnitude (per chunk, then combined in
+    // chunk order), and OpenCV's thinning and hysteresis on those gradients
+    // with the two thresholds as fractions of it.
+    const cv::Mat in(H, W, CV_8UC1, smooth.data());
+    cv::Mat dx, dy;
+    cv::Sobel(in, dx, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
+    cv::Sobel(in, dy, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
+    const int32_t grain = rowGrain(W);
+    std::vector<int64_t> tops(static_cast<size_t>(parallel_chunk_count(H, grain)), 0);
+    parallel_chunks(H, grain, [&](int32_t k, int32_t y0, int32_t y1) {
+        int64_t t = 0;
+        for (int32_t y = y0; y < y1; ++y) {
+            const int16_t* gx = dx.ptr<int16_t>(y);
+            const int16_t* gy = dy.ptr<int16_t>(y);
+            for (int32_t x = 0; x < W; ++x) t = std::max<int64_t>(t, int64_t(gx[x]) * gx[x] + int64_t(gy[x]) * gy[x]);
+        }
+        tops[k] = t;
     });
+    const double top = std::sqrt(double(*std::max_element(tops.begin(), tops.end())));
+    cv::Mat out(H, W, CV_8UC1, edges.px, size_t(edges.stride));
+    if (top <= 0) {
+        out.setTo(0);
+        return true;
+    }
+    const double hi = std::clamp(high, 0.0, 1.0) * top, lo = std::clamp(low, 0.0, 1.0) * top;
+    // A threshold of 0 would mark the flat areas too; the weakest edge is 1.
+    cv::Canny(dx, dy, out, std::max(lo, 1.0), std::max(hi, 1.0), true);
     return true;
 }
 

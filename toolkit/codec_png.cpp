@@ -90,9 +90,16 @@ uint8_t* readPNG(const Source& src, int32_t* width, int32_t* height, BlockAlloc 
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t{w} * 4) png_error(png, "format");
+    // The row table first: a failure to get it (it throws) must not leave
+    // the pixel block or the decoder behind.
+    try {
+        rows.resize(h);
+    } catch (...) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
     out = allocRGBA(w, h, alloc);
     if (!out) png_error(png, "size");
-    rows.resize(h);
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = out + size_t{y} * w * 4;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);

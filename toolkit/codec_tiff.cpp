@@ -49,10 +49,20 @@ struct Silence {
 };
 void silence() { static Silence once; }
 
+// libtiff's own buffers (strips, tiles, the RGBA reader's rasters) are
+// capped at what the largest decodable image needs at 16 bits a channel, so
+// a forged header fails at once instead of asking for gigabytes.
+constexpr tmsize_t kMaxTiffAlloc = tmsize_t{kMaxDecodePixels} * 8;
+
 TIFF* openMem(MemFile& m) {
     silence();
-    return TIFFClientOpen("memory", "rm", &m, memRead, memWrite, memSeek, memClose, memSize, noMap,
-                          noUnmap);
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAlloc);
+    TIFF* t = TIFFClientOpenExt("memory", "rm", &m, memRead, memWrite, memSeek, memClose, memSize, noMap,
+                                noUnmap, options);
+    TIFFOpenOptionsFree(options);
+    return t;
 }
 
 }  // namespace

@@ -98,13 +98,70 @@ __attribute__((target_clones("avx2", "default"))) void recursiveFour(const uint8
     }
 }
 
+// Two lines of four lanes (a at inA, b at inB, the same step) as two
+// vectors whose recursions interleave, so that one waits on its chain while
+// the other computes: eight lanes of a column strip at a time.
+// In place is allowed (outA = inA, outB = inB). `causal` holds n * 8 floats.
+__attribute__((target_clones("avx2", "default"))) void recursivePair(const uint8_t* inA, const uint8_t* inB,
+                                                                      int64_t step, int32_t n, uint8_t* outA,
+                                                                      uint8_t* outB, const uint8_t* writeA,
+                                                                      const uint8_t* writeB, const Recursive& k,
+                                                                      float* causal) {
+    auto load = [](const uint8_t* p) { return Four{double(p[0]), double(p[1]), double(p[2]), double(p[3])}; };
+    const Four n0 = Four{} + k.n[0], n1 = Four{} + k.n[1], n2 = Four{} + k.n[2], n3 = Four{} + k.n[3];
+    const Four d0 = Four{} + k.d[0], d1 = Four{} + k.d[1], d2 = Four{} + k.d[2], d3 = Four{} + k.d[3];
+    Four ax1 = load(inA), ax2 = ax1, ax3 = ax1;
+    Four bx1 = load(inB), bx2 = bx1, bx3 = bx1;
+    Four ay1 = ax1 * k.causalEdge, ay2 = ay1, ay3 = ay1, ay4 = ay1;
+    Four by1 = bx1 * k.causalEdge, by2 = by1, by3 = by1, by4 = by1;
+    for (int32_t i = 0; i < n; ++i) {
+        const Four ax = load(inA + i * step), bx = load(inB + i * step);
+        const Four ay = (n0 * ax + n1 * ax1 + n2 * ax2 + n3 * ax3 - d3 * ay4 - d2 * ay3 - d1 * ay2) - d0 * ay1;
+        const Four by = (n0 * bx + n1 * bx1 + n2 * bx2 + n3 * bx3 - d3 * by4 - d2 * by3 - d1 * by2) - d0 * by1;
+        ax3 = ax2, ax2 = ax1, ax1 = ax;
+        bx3 = bx2, bx2 = bx1, bx1 = bx;
+        ay4 = ay3, ay3 = ay2, ay2 = ay1, ay1 = ay;
+        by4 = by3, by3 = by2, by2 = by1, by1 = by;
+        float* c = causal + int64_t(i) * 8;
+        for (int l = 0; l < 4; ++l) c[l] = float(ay[l]), c[4 + l] = float(by[l]);
+    }
+    const Four m0 = Four{} + k.m[0], m1 = Four{} + k.m[1], m2 = Four{} + k.m[2], m3 = Four{} + k.m[3];
+    ax1 = load(inA + int64_t(n - 1) * step), ax2 = ax3 = ax1;
+    bx1 = load(inB + int64_t(n - 1) * step), bx2 = bx3 = bx1;
+    Four ax4 = ax1, bx4 = bx1;
+    ay1 = ax1 * k.anticausalEdge, ay2 = ay3 = ay4 = ay1;
+    by1 = bx1 * k.anticausalEdge, by2 = by3 = by4 = by1;
+    const double scale = k.scale;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const Four az = (m0 * ax1 + m1 * ax2 + m2 * ax3 + m3 * ax4 - d3 * ay4 - d2 * ay3 - d1 * ay2) - d0 * ay1;
+        const Four bz = (m0 * bx1 + m1 * bx2 + m2 * bx3 + m3 * bx4 - d3 * by4 - d2 * by3 - d1 * by2) - d0 * by1;
+        const Four ax = load(inA + i * step), bx = load(inB + i * step);
+        ax4 = ax3, ax3 = ax2, ax2 = ax1, ax1 = ax;
+        bx4 = bx3, bx3 = bx2, bx2 = bx1, bx1 = bx;
+        ay4 = ay3, ay3 = ay2, ay2 = ay1, ay1 = az;
+        by4 = by3, by3 = by2, by2 = by1, by1 = bz;
+        const float* c = causal + int64_t(i) * 8;
+        const Four av = (Four{c[0], c[1], c[2], c[3]} + az) * scale + 0.5;
+        const Four bv = (Four{c[4], c[5], c[6], c[7]} + bz) * scale + 0.5;
+        uint8_t* oa = outA + i * step;
+        uint8_t* ob = outB + i * step;
+        for (int l = 0; l < 4; ++l) {
+            if (writeA[l]) oa[l] = static_cast<uint8_t>(av[l] <= 0 ? 0 : av[l] >= 255 ? 255 : av[l]);
+            if (writeB[l]) ob[l] = static_cast<uint8_t>(bv[l] <= 0 ? 0 : bv[l] >= 255 ? 255 : bv[l]);
+        }
+    }
+}
+
 // Filters `lanes` parallel lines of n samples: sample i of lane l is at
 // in[i * step + l]. Results go to out the same way (out may equal in); lanes
 // whose `write` entry is 0 are left alone. Lanes go four at a time; the rest
-// (fewer than four) through a padded copy. `causal` holds n * 4 floats.
+// (fewer than four) through a padded copy. `causal` holds n * max(lanes, 4)
+// floats.
 void recursiveLines(const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out,
                     const uint8_t* write, const Recursive& k, float* causal, std::vector<uint8_t>& pad) {
     int32_t g = 0;
+    for (; g + 8 <= lanes; g += 8)
+        recursivePair(in + g, in + g + 4, step, n, out + g, out + g + 4, write + g, write + g + 4, k, causal);
     for (; g + 4 <= lanes; g += 4) recursiveFour(in + g, step, n, out + g, write + g, k, causal);
     const int32_t rest = lanes - g;
     if (rest == 0) return;
@@ -155,16 +212,17 @@ bool gaussianBlur(const View& src, const View& dst, double sigma, uint32_t mask)
         for (double& w : kernel) w /= sum;
     }
     const Recursive k = recursive ? coefficients(sigma) : Recursive{};
+    const auto lines = [&](const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out,
+                           const uint8_t* write, LineScratch& scratch) {
+        const size_t need = static_cast<size_t>(n) * std::max(lanes, 8);
+        if (scratch.f.size() < need) scratch.f.resize(need);
+        if (recursive)
+            recursiveLines(in, step, n, lanes, out, write, k, scratch.f.data(), scratch.b);
+        else
+            kernelLines(in, step, n, lanes, out, write, kernel, scratch.f.data());
+    };
     // Rows src -> dst, then column strips in place on dst.
-    separable(src, dst, mask,
-              [&](const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out, const uint8_t* write) {
-                  std::vector<float> scratch(static_cast<size_t>(n) * std::max(lanes, 4));
-                  std::vector<uint8_t> pad;
-                  if (recursive)
-                      recursiveLines(in, step, n, lanes, out, write, k, scratch.data(), pad);
-                  else
-                      kernelLines(in, step, n, lanes, out, write, kernel, scratch.data());
-              });
+    separable(src, dst, mask, lines);
     return true;
 }
 

@@ -2,6 +2,8 @@
 //
 // The stops are sampled once into a table of 4001 colours over 0..100; each
 // pixel finds its position on the gradient and takes the nearest entry.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -89,7 +91,36 @@ __attribute__((optimize("no-math-errno"))) void radialIndices(int32_t* idx, int3
     }
 }
 
-// Runs rowIndex(y, idx) for every row and writes the colours it picks.
+// The opaque four-byte case of a radial row in one pass, index and colour
+// together. The wide version does the same float operations in the same order
+// eight pixels at a time, so both give the same bytes.
+__attribute__((optimize("no-math-errno"))) void radialRow32(uint8_t* p, int32_t from, int32_t n, float x0, float dy2,
+                                                             float scale, const uint32_t* table) {
+    for (int32_t x = from; x < n; ++x) {
+        const float dx = static_cast<float>(x) - x0;
+        const float s = std::sqrt(dx * dx + dy2) * scale + 0.5f;
+        const uint32_t c = table[s >= kTable - 1 ? kTable - 1 : static_cast<int32_t>(s)];
+        std::memcpy(p + 4 * int64_t{x}, &c, 4);
+    }
+}
+
+__attribute__((target("avx2"))) void radialRow32Avx2(uint8_t* p, int32_t n, float x0, float dy2, float scale,
+                                                     const uint32_t* table) {
+    const __m256 vx0 = _mm256_set1_ps(x0), vdy2 = _mm256_set1_ps(dy2), vscale = _mm256_set1_ps(scale);
+    const __m256 half = _mm256_set1_ps(0.5f), last = _mm256_set1_ps(static_cast<float>(kTable - 1));
+    const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256 dx = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(x)), lane), vx0);
+        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), vdy2));
+        const __m256 s = _mm256_min_ps(_mm256_add_ps(_mm256_mul_ps(d, vscale), half), last);
+        const __m256i c = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), _mm256_cvttps_epi32(s), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * int64_t{x}), c);
+    }
+    radialRow32(p, x, n, x0, dy2, scale, table);
+}
+
+// Runs rowIndex(y, idx) for every row and writes the colours it picks.// Runs rowIndex(y, idx) for every row and writes the colours it picks.
 template <class RowIndex>
 void paint(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t stride, const std::vector<Colour>& table,
            double opacity, RowIndex rowIndex) {
@@ -133,6 +164,23 @@ int32_t gradientFillRadial(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int3
     if (!std::isfinite(radius) || !std::isfinite(cx) || !std::isfinite(cy)) return 0;
     const auto table = sampleStops(colours, positions, count);
     const float inv = radius > 0 ? static_cast<float>(1.0 / radius) : 0.0f;
+    if (inv > 0.0f && bpp == 4 && opacity >= 1.0) {
+        std::vector<uint32_t> packed(table.size());
+        std::memcpy(packed.data(), table.data(), table.size() * 4);
+        const bool wide = __builtin_cpu_supports("avx2");
+        const float scale = inv * (kTable - 1);
+        parallel_rows(h, parallel_grain(int64_t{w} * 2), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float dy = static_cast<float>(y - cy), dy2 = dy * dy, x0 = static_cast<float>(cx);
+                uint8_t* row = img + int64_t{y} * stride;
+                if (wide)
+                    radialRow32Avx2(row, w, x0, dy2, scale, packed.data());
+                else
+                    radialRow32(row, 0, w, x0, dy2, scale, packed.data());
+            }
+        });
+        return 1;
+    }
     paint(img, w, h, bpp, stride, table, opacity, [&](int y, int32_t* idx) {
         if (inv <= 0.0f) {
             std::fill_n(idx, w, kTable - 1);

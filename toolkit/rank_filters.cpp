@@ -1,6 +1,9 @@
-// Rank filters: the running maximum and minimum of van Herk and Gil-Werman
-// (three comparisons per sample whatever the radius), their midpoint, and a
-// sliding-histogram median.
+// Rank filters: the running maximum and minimum (OpenCV's vectorised
+// morphology for the radii where it is the faster, van Herk and Gil-Werman
+// above, three comparisons per sample whatever the radius; measured in
+// bench/effects_bench.cpp), their midpoint, and a sliding-histogram median.
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -18,42 +21,107 @@ namespace {
 // suffix (h) extremes, and the window is max(h[i], g[i + k - 1]).
 template <bool Max>
 void extremeLines(const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out, const uint8_t* write,
-                  int32_t r) {
+                  int32_t r, LineScratch& scratch) {
     const uint8_t neutral = Max ? 0 : 255;
     const int32_t k = 2 * r + 1;
     const int32_t padded = ((n + 2 * r + k - 1) / k) * k;
-    std::vector<uint8_t> g(size_t(padded) * lanes), h(size_t(padded) * lanes);
-    auto pick = [](uint8_t a, uint8_t b) { return Max ? std::max(a, b) : std::min(a, b); };
-    auto sample = [&](int32_t j, int32_t l) -> uint8_t {
-        const int32_t i = j - r;
-        return (i >= 0 && i < n) ? in[i * step + l] : neutral;
-    };
+    const size_t L = static_cast<size_t>(lanes);
+    // The line gathered once, contiguous, with neutral samples around it;
+    // then every pass runs over contiguous bytes without a branch.
+    const size_t span = size_t(padded) * L;
+    if (scratch.b.size() < 3 * span) scratch.b.resize(3 * span);
+    uint8_t* line = scratch.b.data();
+    std::memset(line, neutral, span);
+    if (step == int64_t(L))
+        std::memcpy(line + size_t(r) * L, in, size_t(n) * L);
+    else
+        for (int32_t i = 0; i < n; ++i) std::memcpy(line + size_t(i + r) * L, in + i * step, L);
+    auto pick = [](uint8_t a, uint8_t b) -> uint8_t { return Max ? (a > b ? a : b) : (a < b ? a : b); };
+    const uint8_t* P = line;
+    uint8_t* G = line + span;
+    uint8_t* Hh = line + 2 * span;
     for (int32_t b = 0; b < padded; b += k) {
-        for (int32_t l = 0; l < lanes; ++l) g[size_t(b) * lanes + l] = sample(b, l);
-        for (int32_t j = b + 1; j < b + k; ++j)
-            for (int32_t l = 0; l < lanes; ++l)
-                g[size_t(j) * lanes + l] = pick(g[size_t(j - 1) * lanes + l], sample(j, l));
+        std::memcpy(G + size_t(b) * L, P + size_t(b) * L, L);
+        for (int32_t j = b + 1; j < b + k; ++j) {
+            const uint8_t* prev = G + size_t(j - 1) * L;
+            const uint8_t* s = P + size_t(j) * L;
+            uint8_t* d = G + size_t(j) * L;
+            for (size_t l = 0; l < L; ++l) d[l] = pick(prev[l], s[l]);
+        }
         const int32_t e = b + k - 1;
-        for (int32_t l = 0; l < lanes; ++l) h[size_t(e) * lanes + l] = sample(e, l);
-        for (int32_t j = e - 1; j >= b; --j)
-            for (int32_t l = 0; l < lanes; ++l)
-                h[size_t(j) * lanes + l] = pick(h[size_t(j + 1) * lanes + l], sample(j, l));
+        std::memcpy(Hh + size_t(e) * L, P + size_t(e) * L, L);
+        for (int32_t j = e - 1; j >= b; --j) {
+            const uint8_t* next = Hh + size_t(j + 1) * L;
+            const uint8_t* s = P + size_t(j) * L;
+            uint8_t* d = Hh + size_t(j) * L;
+            for (size_t l = 0; l < L; ++l) d[l] = pick(next[l], s[l]);
+        }
     }
+    bool all = true;
+    for (size_t l = 0; l < L; ++l) all = all && write[l];
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* o = out + i * step;
-        const uint8_t* hh = &h[size_t(i) * lanes];
-        const uint8_t* gg = &g[size_t(i + k - 1) * lanes];
-        for (int32_t l = 0; l < lanes; ++l)
-            if (write[l]) o[l] = pick(hh[l], gg[l]);
+        const uint8_t* hh = Hh + size_t(i) * L;
+        const uint8_t* gg = G + size_t(i + k - 1) * L;
+        if (all) {
+            for (size_t l = 0; l < L; ++l) o[l] = pick(hh[l], gg[l]);
+        } else {
+            for (size_t l = 0; l < L; ++l)
+                if (write[l]) o[l] = pick(hh[l], gg[l]);
+        }
     }
+}
+
+// Up to this radius OpenCV's square dilate / erode, whose cost grows with
+// the radius, is faster than the running extremes; above it, they are.
+constexpr int32_t kLibraryRadius = 40;
+
+// The square window through OpenCV: a constant border of the neutral value
+// is the window cut to the image. Channels outside `mask` keep the source.
+template <bool Max>
+void libraryExtreme(const View& src, const View& dst, int32_t r, uint32_t mask) {
+    const int32_t ch = src.channels;
+    std::vector<uint8_t> copy;
+    const uint8_t* from = src.px;
+    int64_t fromStride = src.stride;
+    const int64_t rowBytes = int64_t(src.w) * ch;
+    const uint8_t* dstEnd = dst.px + int64_t(dst.h - 1) * dst.stride + rowBytes;
+    const uint8_t* srcEnd = src.px + int64_t(src.h - 1) * src.stride + rowBytes;
+    if (src.px < dstEnd && dst.px < srcEnd) {  // overlapping: read a copy
+        copy.resize(size_t(rowBytes) * src.h);
+        for (int32_t y = 0; y < src.h; ++y) std::memcpy(&copy[size_t(y) * rowBytes], src.row(y), size_t(rowBytes));
+        from = copy.data();
+        fromStride = rowBytes;
+    }
+    const cv::Mat in(src.h, src.w, CV_8UC(ch), const_cast<uint8_t*>(from), size_t(fromStride));
+    cv::Mat out(dst.h, dst.w, CV_8UC(ch), dst.px, size_t(dst.stride));
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
+    if (Max)
+        cv::dilate(in, out, square, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    else
+        cv::erode(in, out, square, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    if ((mask & ((1u << ch) - 1)) == (1u << ch) - 1) return;
+    parallel_rows(src.h, rowGrain(src.w), [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* s = from + int64_t(y) * fromStride;
+            uint8_t* d = dst.row(y);
+            for (int64_t i = 0; i < rowBytes; ++i)
+                if (!((mask >> (i % ch)) & 1)) d[i] = s[i];
+        }
+    });
 }
 
 template <bool Max>
 bool extreme(const View& src, const View& dst, int32_t r, uint32_t mask) {
     if (!src.usable() || !dst.usable() || !src.sameSize(dst)) return false;
     r = std::clamp(r, 0, std::max(src.w, src.h));
-    separable(src, dst, mask, [r](const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out,
-                                  const uint8_t* write) { extremeLines<Max>(in, step, n, lanes, out, write, r); });
+    if (r <= kLibraryRadius && src.channels >= 1 && src.channels <= 4) {
+        libraryExtreme<Max>(src, dst, r, mask);
+        return true;
+    }
+    separable(src, dst, mask,
+              [r](const uint8_t* in, int64_t step, int32_t n, int32_t lanes, uint8_t* out, const uint8_t* write,
+                  LineScratch& scratch) { extremeLines<Max>(in, step, n, lanes, out, write, r, scratch); });
     return true;
 }
 

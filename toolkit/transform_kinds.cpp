@@ -366,20 +366,24 @@ InverseMap twirl(int32_t w, int32_t h, double degrees, double radiusPercent, dou
     const double full = std::sqrt(c.x * c.x + c.y * c.y) + 0.5;
     const double r = std::max(1.0, full * std::clamp(radiusPercent, 1.0, 100.0) / 100.0);
     const double a = degrees * kPi / 180.0, k = std::max(1.0, twist);
-    // The turn a * (1 - d)^e over the distance d in [0, 1], tabled finely
-    // enough that linear steps between entries move no sample measurably.
+    // The cosine and sine of the turn a * (1 - d)^e over the distance d in
+    // [0, 1], tabled finely enough that linear steps between entries move no
+    // sample measurably (the turn changes by under 1e-3 radians a step).
     constexpr int kSteps = 1 << 16;
-    auto turn = std::make_shared<std::vector<double>>(kSteps + 2);
-    for (int s = 0; s <= kSteps + 1; ++s)
-        (*turn)[s] = a * std::pow(std::max(0.0, 1.0 - static_cast<double>(s) / kSteps), k * 0.1 + 0.9);
+    auto turn = std::make_shared<std::vector<double>>(2 * (kSteps + 2));
+    for (int s = 0; s <= kSteps + 1; ++s) {
+        const double t = a * std::pow(std::max(0.0, 1.0 - static_cast<double>(s) / kSteps), k * 0.1 + 0.9);
+        (*turn)[2 * s] = std::cos(t);
+        (*turn)[2 * s + 1] = std::sin(t);
+    }
     return make([=](double& x, double& y) {
         const double dx = x - c.x, dy = y - c.y;
         const double d = std::sqrt(dx * dx + dy * dy) / r;
         if (d < 1.0) {
             const double at = d * kSteps;
             const int s = static_cast<int>(at);
-            const double t = (*turn)[s] + ((*turn)[s + 1] - (*turn)[s]) * (at - s);
-            const double cs = std::cos(t), sn = std::sin(t);
+            const double f = at - s, *e = turn->data() + 2 * s;
+            const double cs = e[0] + (e[2] - e[0]) * f, sn = e[1] + (e[3] - e[1]) * f;
             x = c.x + dx * cs - dy * sn;
             y = c.y + dx * sn + dy * cs;
         }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,17 +45,24 @@ int coord(int extent) {
     }
 }
 
+// The calls before a broken invariant, printed with it.
+const char* recent[32] = {};
+
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "soak: invariant broken after %s (call %" PRId64 "): %s\n", lastCall, calls, what);
+    std::fprintf(stderr, "soak: invariant broken after %s (call %" PRId64 "): %s\nsoak: the calls before it:", lastCall,
+                 calls, what);
+    for (int64_t i = std::max<int64_t>(0, calls - 32); i < calls; ++i) std::fprintf(stderr, " %s", recent[i % 32]);
+    std::fprintf(stderr, "\n");
     std::fflush(stderr);
     std::abort();
 }
 
-#define CALL(name, ...)    \
-    do {                   \
-        lastCall = #name;  \
-        ++calls;           \
-        name(__VA_ARGS__); \
+#define CALL(name, ...)               \
+    do {                              \
+        lastCall = #name;             \
+        recent[calls % 32] = lastCall; \
+        ++calls;                      \
+        name(__VA_ARGS__);            \
     } while (0)
 
 uint64_t digest(const uint16_t* p, size_t count) {
@@ -75,15 +83,27 @@ uint64_t pixelsDigest() {
     return h;
 }
 
+// Set when the current layer changed while the history was paused: the back
+// buffer then still holds the layer before, and a save refreshes only the
+// rectangle it records, until a layer is selected again unpaused.
+bool backStale = false;
+
 void checkBackBuffer() {
+    if (backStale) return;
     const cvl::LayerSlot* cur = engine().layers.currentLayer;
     const uint16_t* back = engine().history.undoRecords[0].pixels;
     const int W = engine().core.canvasWidth, H = engine().core.canvasHeight;
     if (!cur || !cur->pixels || !back || engine().history.undoPaused) return;
     const int w = std::min(W, cur->width), h = std::min(H, cur->height);
     for (int y = 0; y < h; ++y)
-        if (std::memcmp(back + size_t(y) * W * 4, cur->pixels + size_t(y) * cur->stride, size_t(w) * 8) != 0)
-            fail("the back buffer differs from the current layer after a saved step");
+        for (int x = 0; x < w; ++x)
+            if (std::memcmp(back + (size_t(y) * W + x) * 4, cur->pixels + size_t(y) * cur->stride + size_t(x) * 4, 8)) {
+                char what[200];
+                std::snprintf(what, sizeof what,
+                              "the back buffer differs from the current layer (slot %d, %dx%d, canvas %dx%d) at (%d, %d)",
+                              engine().layers.currentLayerIndex, cur->width, cur->height, W, H, x, y);
+                fail(what);
+            }
 }
 
 void checkPaintExtents() {
@@ -125,6 +145,7 @@ void session(std::chrono::steady_clock::time_point end) {
         CALL(CVL_SetLayerOptions, s, 1, 0, pick(0, 100), kModes[pick(0, 10)]);
     }
     CALL(CVL_SetLayer, 1);
+    backStale = false;
     CALL(CVL_SetUndoLevels, pick(-1, 12));
     CALL(CVL_SetUndoMB, pick(0, 64));
     CVL_IPLAllocSrcBuffer32();
@@ -134,9 +155,17 @@ void session(std::chrono::steady_clock::time_point end) {
     for (int step = 0; step < 400 && std::chrono::steady_clock::now() < end; ++step) {
         cw = engine().core.canvasWidth, ch = engine().core.canvasHeight;
         switch (pick(0, 15)) {
-            case 0:
+            case 0: {
+                const cvl::LayerSlot* before = engine().layers.currentLayer;
                 CALL(CVL_SetLayer, chance(10) ? pick(-5, 400) : pick(0, 3));
+                const bool selected = engine().layers.currentLayer && engine().layers.currentLayer->pixels;
+                if (engine().history.undoPaused) {
+                    if (engine().layers.currentLayer != before) backStale = true;
+                } else if (selected) {
+                    backStale = false;  // a layer selected unpaused fills the back buffer
+                }
                 break;
+            }
             case 1: {  // a stroke into the layer
                 CALL(CVL_SetSize, chance(5) ? pick(-10, 3000) : pick(1, 20));
                 CALL(CVL_SetTool, 1.0f, pick(0, 4), pick(0, 255), pick(0, 255), pick(0, 255), 0, pick(0, 30),
@@ -192,9 +221,9 @@ void session(std::chrono::steady_clock::time_point end) {
                 break;
             case 8: {  // run-length lines in and out, rows in and out of range
                 const int slot = chance(10) ? pick(-3, 400) : pick(0, 3), row = chance(20) ? coord(ch) : pick(0, ch);
-                const int32_t n = CVL_GetRGBA32LayerLineRLE(line.data(), slot, row);
                 lastCall = "CVL_GetRGBA32LayerLineRLE";
-                ++calls;
+                recent[calls++ % 32] = lastCall;
+                const int32_t n = CVL_GetRGBA32LayerLineRLE(line.data(), slot, row);
                 if (n > 0 && chance(50)) CALL(CVL_PutRGBA32LayerLineRLE, line.data(), slot, pick(0, ch));
                 CALL(CVL_GetMaskLineRLE, line.data(), coord(ch));
                 CALL(CVL_InvalidateDirtyUndoCanvas);
