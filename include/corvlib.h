@@ -1289,6 +1289,28 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  *   mirror or repeat the layer's content (its extents) over the rest of the
  *   canvas.
  *
+ * Settings of the common tone and colour effects, with sN slider N in percent
+ * (the tenths / 10, 0..100) and fN flag N:
+ * - no settings: "Auto Levels", "Auto White Balance", "Normalize", "Grayscale",
+ *   "Negative", "Posterize", "Solarize".
+ * - "Brightness and Contrast": s1 brightness, s2 contrast (50 = no change).
+ *   "Gamma": gamma s1 x 0.02 (50 = 1.0, no change).
+ * - "Adjust HSL", "Adjust HSV": s1 hue turn (0..100 = -180..180 degrees),
+ *   s2 saturation, s3 lightness or value (50 = no change each). "Tint": s1
+ *   hue turn as for "Adjust HSL".
+ * - "Levels": f1..f4 choose red, green, blue, alpha; the input range s1..s2
+ *   (f5: found from the histogram) is stretched to the output range s3..s4.
+ * - "Threshold": s1 and s2 the low and high limits. "Darkness": s1 amount.
+ *   "Vibrance": s1 (50 = no change). "Duotone": s1 the hue of the tone.
+ * - "Reduce Colors": styleVal1 0..8 gives 2, 3, 4, 8, 16, 32, 64, 128 or 256
+ *   colours (another value 4); f1 dithers.
+ * - "Photo Pop": s1 contrast amount, s2 saturation (as CVL_IPLPhotoPop), f1 a
+ *   first light contrast pass.
+ * - "Mask Generate HSL": writes the mask, not the layer, where the colour of
+ *   hue s1, saturation s3 and lightness s5 matches within the tolerances s2,
+ *   s4, s6 (CVL_CreateMaskFromRGBAImageHSLRange); styleVal1 0 protects the
+ *   matches, 1 selects them; f1 selects everything first.
+ *
  * Effect names by family (218 in all):
  * - Buffer commands (styleVal1 is the work buffer, 0..3):
  *   - built: "Copy to Buffer", "Swap with Buffer", "Load from Buffer", "Merge from Buffer".
