@@ -1311,6 +1311,21 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  *   s4, s6 (CVL_CreateMaskFromRGBAImageHSLRange); styleVal1 0 protects the
  *   matches, 1 selects them; f1 selects everything first.
  *
+ * Settings of the common blur, sharpen and noise effects (sN in percent as
+ * above; the variant seeds the noise):
+ * - "Blur": s1 radius in pixels. "Blur More": radius s1 x 0.2 pixels, s2 its
+ *   strength. "Gaussian Blur": sigma s1 x 0.4 + 0.6 pixels, or with f1
+ *   s1 percent of a twentieth of the longer side.
+ * - "Motion Blur": s1 direction (0..100 = -180..180 degrees), s2 x 0.2
+ *   pixels long, s3 nonzero samples only behind each pixel. "Zoom Blur 2":
+ *   s1 strength towards the centre (s2, s3) given in percent of the width
+ *   and height.
+ * - "Add Gaussian Noise", "Add Uniform Noise", "Add Rayleigh Noise",
+ *   "Add Negative Exponential Noise": variance s1 x 200, f1 the same noise on
+ *   every channel (grey noise); the noisy copy is merged with the blend-mode
+ *   code styleVal1 at opacity s2.
+ * - "Sharpen": s1 strength. "High Pass": s1 the box radius as for "Box Blur".
+ *
  * Effect names by family (218 in all):
  * - Buffer commands (styleVal1 is the work buffer, 0..3):
  *   - built: "Copy to Buffer", "Swap with Buffer", "Load from Buffer", "Merge from Buffer".
