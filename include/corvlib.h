@@ -1214,8 +1214,9 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  * Workflow: CVL_SetLayer, CVL_IPLAllocSrcBuffer32 (it copies the current layer
  * in) and CVL_IPLAllocDstBuffer32, one or more CVL_IPLImageProcess calls, the
  * two Free calls, then CVL_SaveUndoBuffer (every call marks the whole canvas
- * changed). The result replaces the current layer where the selection mask
- * lets it through.
+ * changed). The result goes into the current layer where the selection mask
+ * lets it through: most effects replace the layer's pixels, a few merge their
+ * result into it with a blend mode.
  *
  * The effect name is compared exactly (case-sensitive). Sliders are in tenths
  * of a percent (1000 = 100 %; the engine's own filters read 0..1000 as 0.0 to
@@ -1287,6 +1288,43 @@ void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int3
  * - "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror": no settings; they
  *   mirror or repeat the layer's content (its extents) over the rest of the
  *   canvas.
+ *
+ * Settings of the common tone and colour effects, with sN slider N in percent
+ * (the tenths / 10, 0..100) and fN flag N:
+ * - no settings: "Auto Levels", "Auto White Balance", "Normalize", "Grayscale",
+ *   "Negative", "Posterize", "Solarize".
+ * - "Brightness and Contrast": s1 brightness, s2 contrast (50 = no change).
+ *   "Gamma": gamma s1 x 0.02 (50 = 1.0, no change).
+ * - "Adjust HSL", "Adjust HSV": s1 hue turn (0..100 = -180..180 degrees),
+ *   s2 saturation, s3 lightness or value (50 = no change each). "Tint": s1
+ *   hue turn as for "Adjust HSL".
+ * - "Levels": f1..f4 choose red, green, blue, alpha; the input range s1..s2
+ *   (f5: found from the histogram) is stretched to the output range s3..s4.
+ * - "Threshold": s1 and s2 the low and high limits. "Darkness": s1 amount.
+ *   "Vibrance": s1 (50 = no change). "Duotone": s1 the hue of the tone.
+ * - "Reduce Colors": styleVal1 0..8 gives 2, 3, 4, 8, 16, 32, 64, 128 or 256
+ *   colours (another value 4); f1 dithers.
+ * - "Photo Pop": s1 contrast amount, s2 saturation (as CVL_IPLPhotoPop), f1 a
+ *   first light contrast pass.
+ * - "Mask Generate HSL": writes the mask, not the layer, where the colour of
+ *   hue s1, saturation s3 and lightness s5 matches within the tolerances s2,
+ *   s4, s6 (CVL_CreateMaskFromRGBAImageHSLRange); styleVal1 0 protects the
+ *   matches, 1 selects them; f1 selects everything first.
+ *
+ * Settings of the common blur, sharpen and noise effects (sN in percent as
+ * above; the variant seeds the noise):
+ * - "Blur": s1 radius in pixels. "Blur More": radius s1 x 0.2 pixels, s2 its
+ *   strength. "Gaussian Blur": sigma s1 x 0.4 + 0.6 pixels, or with f1
+ *   s1 percent of a twentieth of the longer side.
+ * - "Motion Blur": s1 direction (0..100 = -180..180 degrees), s2 x 0.2
+ *   pixels long, s3 nonzero samples only behind each pixel. "Zoom Blur 2":
+ *   s1 strength towards the centre (s2, s3) given in percent of the width
+ *   and height.
+ * - "Add Gaussian Noise", "Add Uniform Noise", "Add Rayleigh Noise",
+ *   "Add Negative Exponential Noise": variance s1 x 200, f1 the same noise on
+ *   every channel (grey noise); the noisy copy is merged with the blend-mode
+ *   code styleVal1 at opacity s2.
+ * - "Sharpen": s1 strength. "High Pass": s1 the box radius as for "Box Blur".
  *
  * Effect names by family (218 in all):
  * - Buffer commands (styleVal1 is the work buffer, 0..3):
