@@ -115,7 +115,9 @@ void BM_MyPaintDabs(benchmark::State& state, int diameter) {
 BENCHMARK_CAPTURE(BM_MyPaintDabs, d64, 64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MyPaintDabs, d256, 256)->Unit(benchmark::kMillisecond);
 CVL_BENCH_PAIR(mypaint64, "10k soft dabs d64 / libmypaint", "BM_BrushDabs/plain64", "BM_MyPaintDabs/d64", 0.5);
-CVL_BENCH_PAIR(mypaint256, "10k soft dabs d256 / libmypaint", "BM_BrushDabs/plain256", "BM_MyPaintDabs/d256", 0.5);
+CVL_BENCH_PAIR(mypaint256, "10k soft dabs d256 / libmypaint", "BM_BrushDabs/plain256", "BM_MyPaintDabs/d256", 0.1);
+CVL_BENCH_GOALS(mypaint64, "10k soft dabs d64 / libmypaint", 0.5, 0.7);
+CVL_BENCH_GOALS(mypaint256, "10k soft dabs d256 / libmypaint", 0.25, 0.7);
 #endif
 
 }  // namespace

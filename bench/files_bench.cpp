@@ -1,10 +1,15 @@
 // Files side by side with their anchors: the page written as PNG against
-// ImageMagick writing the flattened image, a large JPEG read against
-// ImageMagick's read and export, and a packed layer against zlib's compress2.
+// libpng writing the flattened image with the same zlib level and the same
+// two row filters, a large JPEG read against TurboJPEG's decode of the same
+// file, and a packed layer against zlib's compress2 into a block made once.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <wand/MagickWand.h>
+#include <png.h>
 #include <zlib.h>
+#ifdef CORVLIB_HAVE_TURBOJPEG
+#include <turbojpeg.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -86,26 +91,43 @@ void BM_SavePagePNG(benchmark::State& state) {
     CVL_DeleteImage();
 }
 
-void BM_MagickWritePNG(benchmark::State& state) {
+// The flattened page (made once, outside the timing) written by libpng as
+// RGBA at zlib level 6 with the sub and up row filters, as the engine writes.
+bool writePagePNG(const std::string& path, const std::vector<uint8_t>& page) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    if (ok) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_compression_level(png, 6);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+        png_write_info(png, info);
+        for (int y = 0; y < kSide; ++y) png_write_row(png, const_cast<png_bytep>(&page[size_t(y) * kSide * 4]));
+        png_write_end(png, info);
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return ok;
+}
+
+void BM_LibpngWritePNG(benchmark::State& state) {
     makeCanvas();
     const std::vector<uint8_t> page = flattenedPage();
     CVL_DeleteImage();
-    MagickWandGenesis();
-    const std::string path = tempPath("magick.png");
-    MagickWand* wand = NewMagickWand();
-    MagickConstituteImage(wand, kSide, kSide, "RGBA", CharPixel, page.data());
-    MagickSetImageDepth(wand, 8);
-    MagickSetImageFormat(wand, "PNG");
-    // Tens digit: zlib level 6, as the engine's; ones digit 5: adaptive rows.
-    MagickSetImageCompressionQuality(wand, 65);
-    for (auto _ : state) MagickWriteImage(wand, path.c_str());
+    const std::string path = tempPath("libpng.png");
+    for (auto _ : state)
+        if (!writePagePNG(path, page)) state.SkipWithError("write failed");
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f) {
         std::fseek(f, 0, SEEK_END);
         state.counters["bytes"] = double(std::ftell(f));
         std::fclose(f);
     }
-    DestroyMagickWand(wand);
     std::remove(path.c_str());
 }
 
@@ -146,19 +168,33 @@ void BM_ReadJPEG(benchmark::State& state) {
     CVL_DeleteNewRGBA();
 }
 
-void BM_MagickReadJPEG(benchmark::State& state) {
+#ifdef CORVLIB_HAVE_TURBOJPEG
+// The file read into memory and decoded by TurboJPEG into RGBA, each time.
+void BM_TurboJpegRead(benchmark::State& state) {
     const std::string& path = jpegFile();
-    MagickWandGenesis();
     std::vector<uint8_t> out(size_t{kJpegW} * kJpegH * 4);
+    std::vector<uint8_t> file;
+    tjhandle tj = tjInitDecompress();
     for (auto _ : state) {
-        MagickWand* wand = NewMagickWand();
-        if (MagickReadImage(wand, path.c_str()) != MagickTrue) state.SkipWithError("read failed");
-        MagickExportImagePixels(wand, 0, 0, MagickGetImageWidth(wand), MagickGetImageHeight(wand),
-                                "RGBA", CharPixel, out.data());
-        DestroyMagickWand(wand);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        std::fseek(f, 0, SEEK_END);
+        file.resize(size_t(std::ftell(f)));
+        std::fseek(f, 0, SEEK_SET);
+        const size_t got = std::fread(file.data(), 1, file.size(), f);
+        std::fclose(f);
+        if (got != file.size() ||
+            tjDecompress2(tj, file.data(), static_cast<unsigned long>(file.size()), out.data(), kJpegW, 0, kJpegH,
+                          TJPF_RGBA, 0) != 0)
+            state.SkipWithError("decode failed");
         benchmark::ClobberMemory();
     }
+    tjDestroy(tj);
 }
+#endif
 
 void BM_PackLayer(benchmark::State& state) {
     makeCanvas();
@@ -172,10 +208,10 @@ void BM_PackLayer(benchmark::State& state) {
 void BM_Compress2Layer(benchmark::State& state) {
     makeCanvas();
     std::vector<uint8_t> raw(size_t{kSide} * kSide * 4);
+    std::vector<uint8_t> out(compressBound(uLong(raw.size())));
     for (auto _ : state) {
         // The same work as the engine: the layer's RGBA32, then the stream.
         CVL_GetRGBA32Layer(raw.data(), kSide * 4, 3);
-        std::vector<uint8_t> out(compressBound(uLong(raw.size())));
         uLongf len = uLongf(out.size());
         compress2(out.data(), &len, raw.data(), uLong(raw.size()), 6);
         state.counters["bytes"] = double(len);
@@ -186,14 +222,18 @@ void BM_Compress2Layer(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SavePagePNG)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MagickWritePNG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngWritePNG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadJPEG)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MagickReadJPEG)->Unit(benchmark::kMillisecond);
+#ifdef CORVLIB_HAVE_TURBOJPEG
+BENCHMARK(BM_TurboJpegRead)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_PackLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress2Layer)->Unit(benchmark::kMillisecond);
-CVL_BENCH_PAIR(files_page_png, "SavePageToFileRGB32 .png 4096^2, 4 layers / ImageMagick PNG level 6",
-               "BM_SavePagePNG", "BM_MagickWritePNG", 1.0);
-CVL_BENCH_PAIR(files_read_jpeg, "ReadFromFile 6000x4000 JPEG / MagickReadImage + export",
-               "BM_ReadJPEG", "BM_MagickReadJPEG", 0.7);
+CVL_BENCH_PAIR(files_page_png, "SavePageToFileRGB32 .png 4096^2, 4 layers / libpng level 6, sub+up filters",
+               "BM_SavePagePNG", "BM_LibpngWritePNG", 1.0);
+#ifdef CORVLIB_HAVE_TURBOJPEG
+CVL_BENCH_PAIR(files_read_jpeg, "ReadFromFile 6000x4000 JPEG / TurboJPEG decode to RGBA", "BM_ReadJPEG",
+               "BM_TurboJpegRead", 0.7);
+#endif
 CVL_BENCH_PAIR(files_pack_layer, "GetRGBA32LayerCompressed 4096^2 level 6 / zlib compress2 level 6",
                "BM_PackLayer", "BM_Compress2Layer", 1.0);

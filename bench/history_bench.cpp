@@ -1,6 +1,8 @@
-// Saving an undo step of the whole canvas against memcpy of the same bytes:
-// the step takes the back buffer's old content (pixels and mask) and the back
-// buffer takes the layer's new content, so both sides move 2 x 10 bytes per pixel.
+// Saving an undo step of the whole canvas against memcpy of the bytes it
+// moves: the step takes the back buffer's block as it is (pixels and mask) and
+// the back buffer is refilled with the layer's and the mask's new content, one
+// copy of 10 bytes per pixel, which the anchor makes with the C library's
+// memcpy on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,33 +34,30 @@ void BM_SaveUndoBufferWholeCanvas(benchmark::State& state) {
     }
     CVL_ClearUndo();
     CVL_DeleteImage();
-    state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 10 * 2);
+    state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 10);
 }
 
 void BM_MemcpyUndoBytes(benchmark::State& state) {
     const size_t pixels = size_t{kSide} * kSide * 8, mask = size_t{kSide} * kSide * 2;
     auto* layer = static_cast<char*>(std::malloc(pixels));
     auto* back = static_cast<char*>(std::malloc(pixels));
-    auto* step = static_cast<char*>(std::malloc(pixels));
     auto* maskPlane = static_cast<char*>(std::malloc(mask));
     auto* backMask = static_cast<char*>(std::malloc(mask));
-    auto* stepMask = static_cast<char*>(std::malloc(mask));
-    for (char* p : {layer, back, step}) std::memset(p, 0x11, pixels);
-    for (char* p : {maskPlane, backMask, stepMask}) std::memset(p, 0x22, mask);
+    for (char* p : {layer, back}) std::memset(p, 0x11, pixels);
+    for (char* p : {maskPlane, backMask}) std::memset(p, 0x22, mask);
     for (auto _ : state) {
-        std::memcpy(step, back, pixels);
-        std::memcpy(stepMask, backMask, mask);
         std::memcpy(back, layer, pixels);
         std::memcpy(backMask, maskPlane, mask);
         benchmark::ClobberMemory();
     }
-    for (char* p : {layer, back, step, maskPlane, backMask, stepMask}) std::free(p);
-    state.SetBytesProcessed(state.iterations() * int64_t(pixels + mask) * 2);
+    for (char* p : {layer, back, maskPlane, backMask}) std::free(p);
+    state.SetBytesProcessed(state.iterations() * int64_t(pixels + mask));
 }
 
 }  // namespace
 
 BENCHMARK(BM_SaveUndoBufferWholeCanvas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyUndoBytes)->Unit(benchmark::kMillisecond);
-CVL_BENCH_PAIR(save_undo, "SaveUndoBuffer 4096^2 / memcpy of the same bytes",
-               "BM_SaveUndoBufferWholeCanvas", "BM_MemcpyUndoBytes", 1.2);
+CVL_BENCH_PAIR(save_undo, "SaveUndoBuffer 4096^2 / memcpy of the bytes it moves",
+               "BM_SaveUndoBufferWholeCanvas", "BM_MemcpyUndoBytes", 1.0);
+CVL_BENCH_GOALS(save_undo, "SaveUndoBuffer 4096^2 / memcpy of the bytes it moves", 0.0, 1.0);

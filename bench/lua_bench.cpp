@@ -12,6 +12,9 @@
 
 extern "C" {
 #include <lua.h>
+#ifdef CORVLIB_LUAJIT
+#include <luajit.h>
+#endif
 }
 
 #include "corvlib.h"
@@ -63,7 +66,11 @@ void BM_LuaInvertPerPixel(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     perPixel(state);
+#ifdef CORVLIB_LUAJIT
+    state.SetLabel(LUAJIT_VERSION " (interpreter)");
+#else
     state.SetLabel(LUA_RELEASE);
+#endif
     CVL_IPLFreeSrcBuffer32();
     CVL_IPLFreeDstBuffer32();
     CVL_DeleteImage();

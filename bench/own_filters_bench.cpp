@@ -1,8 +1,11 @@
 // "Box Blur" of the own filter library on a 4096 x 4096 canvas at radius 21
-// against MagickBlurImage of radius 21, and its cost at radius 1 and 101
-// (a running sum: the cost does not grow with the radius).
+// against OpenCV's cv::blur of the same 43 x 43 box, three times over as the
+// filter runs it, and its cost at radius 1 and 101 (a running sum: the cost
+// does not grow with the radius).
 #include <benchmark/benchmark.h>
-#include <wand/MagickWand.h>
+#ifdef CORVLIB_HAVE_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include <cstdint>
 #include <vector>
@@ -45,30 +48,28 @@ void BM_OwnBoxBlur(benchmark::State& state) {
     CVL_DeleteImage();
 }
 
-void BM_MagickBlur(benchmark::State& state) {
-    MagickWandGenesis();
+#ifdef CORVLIB_HAVE_OPENCV
+void BM_OpenCvBoxBlur(benchmark::State& state) {
     const std::vector<uint8_t> img = testImage();
-    MagickWand* base = NewMagickWand();
-    MagickConstituteImage(base, kSide, kSide, "RGBA", CharPixel, img.data());
-    std::vector<uint8_t> out(img.size());
+    const cv::Mat src(kSide, kSide, CV_8UC4, const_cast<uint8_t*>(img.data()));
+    cv::Mat a(kSide, kSide, CV_8UC4), b(kSide, kSide, CV_8UC4);
+    const cv::Size box(43, 43);
     for (auto _ : state) {
-        state.PauseTiming();
-        MagickWand* w = CloneMagickWand(base);
-        state.ResumeTiming();
-        MagickBlurImage(w, 21.0, 7.0);
-        MagickExportImagePixels(w, 0, 0, kSide, kSide, "RGBA", CharPixel, out.data());
-        state.PauseTiming();
-        DestroyMagickWand(w);
-        state.ResumeTiming();
+        cv::blur(src, a, box);
+        cv::blur(a, b, box);
+        cv::blur(b, a, box);
+        benchmark::ClobberMemory();
     }
-    DestroyMagickWand(base);
 }
+#endif
 
 }  // namespace
 
 BENCHMARK(BM_OwnBoxBlur)->Arg(1)->Arg(21)->Arg(101)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MagickBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
-CVL_BENCH_PAIR(box_blur21, "Box Blur r21 4096^2 / MagickBlurImage(21, 7)", "BM_OwnBoxBlur/21/real_time",
-               "BM_MagickBlur/real_time", 0.2);
+#ifdef CORVLIB_HAVE_OPENCV
+BENCHMARK(BM_OpenCvBoxBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+CVL_BENCH_PAIR(box_blur21, "Box Blur r21 4096^2 / cv::blur 43x43 three times", "BM_OwnBoxBlur/21/real_time",
+               "BM_OpenCvBoxBlur/real_time", 1.0);
+#endif
 CVL_BENCH_PAIR(box_blur101_vs_1, "Box Blur r101 / Box Blur r1 (radius-independent)",
                "BM_OwnBoxBlur/101/real_time", "BM_OwnBoxBlur/1/real_time", 1.2);

@@ -77,3 +77,5 @@ CVL_BENCH_PAIR(get_rgba32, "GetRGBA32Layer 4096^2 / memcpy of the same traffic",
                "BM_MemcpyExchangeBytes/real_time", 1.0);
 CVL_BENCH_PAIR(load_rgba32, "LoadRGBA32Layer 4096^2 / memcpy of the same traffic", "BM_LoadRGBA32Layer/real_time",
                "BM_MemcpyExchangeBytes/real_time", 1.0);
+CVL_BENCH_GOALS(get_rgba32, "GetRGBA32Layer 4096^2 / memcpy of the same traffic", 1.0, 1.2);
+CVL_BENCH_GOALS(load_rgba32, "LoadRGBA32Layer 4096^2 / memcpy of the same traffic", 1.0, 1.2);

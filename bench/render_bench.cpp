@@ -1,7 +1,10 @@
 // Rendering a 1920 x 1080 view at 1:1 from eight visible layers (an opaque
 // background and seven half-covered "Normal" layers with soft alpha), against
-// pixman compositing the same seven layers over the background at 8 bits into
-// a 24-bit buffer. Both run on one thread.
+// pixman at its fastest for the same output: the seven layers composited with
+// OVER into a 32-bit x8r8g8b8 copy of the background, then one SRC conversion
+// into the 24-bit view (compositing straight into r8g8b8 would take pixman's
+// slow general path). pixman runs on one thread; the engine may share the
+// rows among its threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -80,21 +83,26 @@ void BM_PixmanComposite8Layers(benchmark::State& state) {
         images.push_back(pixman_image_create_bits(k == 0 ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, kW, kH,
                                                   layers[k].data(), kW * 4));
     const int viewStride = (kW * 3 + 3) & ~3;
-    std::vector<uint32_t> view(size_t{viewStride} * kH / 4);
+    std::vector<uint32_t> view(size_t{viewStride} * kH / 4), work(size_t{kW} * kH);
+    pixman_image_t* composite = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, work.data(), kW * 4);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r8g8b8, kW, kH, view.data(), viewStride);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, images[0], nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_SRC, images[0], nullptr, composite, 0, 0, 0, 0, 0, 0, kW, kH);
         for (int k = 1; k <= kLayers; ++k)
-            pixman_image_composite32(PIXMAN_OP_OVER, images[k], nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+            pixman_image_composite32(PIXMAN_OP_OVER, images[k], nullptr, composite, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_SRC, composite, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
         benchmark::ClobberMemory();
     }
     for (pixman_image_t* i : images) pixman_image_unref(i);
+    pixman_image_unref(composite);
     pixman_image_unref(dst);
     state.SetItemsProcessed(state.iterations() * int64_t{kW} * kH);
 }
 BENCHMARK(BM_PixmanComposite8Layers)->Unit(benchmark::kMillisecond);
-CVL_BENCH_PAIR(render_view, "Render 1920x1080 1:1, 8 layers / pixman 8-bit into 24-bit",
-               "BM_RenderView8Layers", "BM_PixmanComposite8Layers", 1.5);
+CVL_BENCH_PAIR(render_view, "Render 1920x1080 1:1, 8 layers / pixman OVER into x8r8g8b8, SRC to 24-bit",
+               "BM_RenderView8Layers", "BM_PixmanComposite8Layers", 0.5);
+CVL_BENCH_GOALS(render_view, "Render 1920x1080 1:1, 8 layers / pixman OVER into x8r8g8b8, SRC to 24-bit", 1.0,
+                1.0);
 #endif
 
 }  // namespace

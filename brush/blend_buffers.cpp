@@ -176,46 +176,46 @@ int32_t mixBlendBuffer(int32_t x, int32_t y, const uint16_t* src, int32_t p) {
     const int32_t W = e.core.canvasWidth, bstride = e.core.brushRowStride;
     const int32_t mode = s.mixMode;
     const int32_t rows = g.bottom - g.top + 1;
-    parallel_rows(rows, parallel_grain(int64_t{g.right - g.left + 1} * 4), [&](int r0, int r1) {
-    for (int32_t Y = g.top + r0; Y < g.top + r1; ++Y)
-        for (int32_t X = g.left; X <= g.right; ++X) {
-            const int64_t pix = static_cast<int64_t>(Y) * W + X;
-            const uint16_t* S = src + pix * 4;
-            uint16_t* B = buf + static_cast<int64_t>(g.rowOffset + Y - g.top) * bstride + (g.colOffset + X - g.left) * 4;
-            const uint32_t a = maskedAlpha(S[3], pix);
-            if (a == 0) {
-                B[3] = static_cast<uint16_t>((uint32_t{B[3]} * iw) >> 16);
-                continue;
+    parallel_rows(rows, parallel_grain(int64_t{g.right - g.left + 1} * 8), [&](int r0, int r1) {
+        for (int32_t Y = g.top + r0; Y < g.top + r1; ++Y)
+            for (int32_t X = g.left; X <= g.right; ++X) {
+                const int64_t pix = static_cast<int64_t>(Y) * W + X;
+                const uint16_t* S = src + pix * 4;
+                uint16_t* B = buf + static_cast<int64_t>(g.rowOffset + Y - g.top) * bstride + (g.colOffset + X - g.left) * 4;
+                const uint32_t a = maskedAlpha(S[3], pix);
+                if (a == 0) {
+                    B[3] = static_cast<uint16_t>((uint32_t{B[3]} * iw) >> 16);
+                    continue;
+                }
+                if (w == 0) continue;
+                if (B[3] == 0) {
+                    for (int i = 0; i < 3; ++i) B[i] = static_cast<uint16_t>(std::min<uint32_t>(S[i], 65280));
+                    B[3] = static_cast<uint16_t>(a);
+                    continue;
+                }
+                const Px D{{S[0], S[1], S[2], S[3]}};
+                const Px C{{B[0], B[1], B[2], B[3]}};
+                Px O = C;
+                switch (applyMixMode(mode, D, C, O, s)) {
+                    case MixClass::Multiply:
+                        for (int i = 0; i < 3; ++i) O.c[i] = (C.c[i] * D.c[i]) >> 16;
+                        break;
+                    case MixClass::Keep:
+                        O = Px{{S[0], S[1], S[2], a}};
+                        break;
+                    case MixClass::Special:
+                    case MixClass::Result:
+                        if (mode != 340) O.c[3] = C.c[3];
+                        break;
+                    case MixClass::Paint:
+                    case MixClass::Unlisted:
+                        O = C;
+                        break;
+                }
+                for (int i = 0; i < 3; ++i)
+                    B[i] = static_cast<uint16_t>(cap65280(((((uint64_t{O.c[i]} * iw) >> 8) + ((uint64_t{S[i]} * w) >> 8)) >> 8) + 1));
+                B[3] = static_cast<uint16_t>(std::min<uint64_t>(65535, (((uint64_t{O.c[3]} * iw) >> 8) + ((uint64_t{a} * w) >> 8)) >> 8));
             }
-            if (w == 0) continue;
-            if (B[3] == 0) {
-                for (int i = 0; i < 3; ++i) B[i] = static_cast<uint16_t>(std::min<uint32_t>(S[i], 65280));
-                B[3] = static_cast<uint16_t>(a);
-                continue;
-            }
-            const Px D{{S[0], S[1], S[2], S[3]}};
-            const Px C{{B[0], B[1], B[2], B[3]}};
-            Px O = C;
-            switch (applyMixMode(mode, D, C, O, s)) {
-                case MixClass::Multiply:
-                    for (int i = 0; i < 3; ++i) O.c[i] = (C.c[i] * D.c[i]) >> 16;
-                    break;
-                case MixClass::Keep:
-                    O = Px{{S[0], S[1], S[2], a}};
-                    break;
-                case MixClass::Special:
-                case MixClass::Result:
-                    if (mode != 340) O.c[3] = C.c[3];
-                    break;
-                case MixClass::Paint:
-                case MixClass::Unlisted:
-                    O = C;
-                    break;
-            }
-            for (int i = 0; i < 3; ++i)
-                B[i] = static_cast<uint16_t>(cap65280(((((uint64_t{O.c[i]} * iw) >> 8) + ((uint64_t{S[i]} * w) >> 8)) >> 8) + 1));
-            B[3] = static_cast<uint16_t>(std::min<uint64_t>(65535, (((uint64_t{O.c[3]} * iw) >> 8) + ((uint64_t{a} * w) >> 8)) >> 8));
-        }
     });
     return 1;
 }

@@ -18,8 +18,8 @@ namespace {
 
 // The work of one dab pixel in the units of parallel_grain: a plain pixel, and
 // one that also weighs grit, texture, the blend buffer or a turned tip.
-constexpr int64_t kPlainPixelWork = 2;
-constexpr int64_t kPixelWork = 6;
+constexpr int64_t kPlainPixelWork = 12;
+constexpr int64_t kPixelWork = 16;
 
 constexpr uint32_t kFull = 65535;
 

@@ -4,8 +4,8 @@
 #include "brush/image_brush.h"
 #include "brush/settings.h"
 #include "brush/shape.h"
-#include "brush/texture.h"
 #include "core/engine.h"
+#include "layers/texture.h"
 
 using namespace cvl;
 

@@ -1,10 +1,13 @@
 // Colour-model conversions and the free-colour search.
 #include "core/colour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/engine.h"
+#include "core/parallel.h"
 
 namespace cvl {
 
@@ -250,9 +253,43 @@ void cmykToRgb(double C, double M, double Y, double K, int& r, int& g, int& b) {
     b = toByte(1.0 - y);
 }
 
+namespace {
+
+// The first free colour with blue 0, or -1 when the image uses all 65,536 of
+// them. Those colours come first in the search order, and most images leave
+// one free, so one parallel pass marking only them usually settles it. Each
+// chunk of rows marks its own table; the tables are merged afterwards, which
+// gives the same bits whatever the schedule.
+int32_t freeColourWithBlueZero(const uint8_t* image, int32_t width, int32_t height) {
+    constexpr int kWords = 65536 / 64;
+    const int grain = std::max(1, (1 << 20) / width);
+    std::vector<std::vector<uint64_t>> tables(static_cast<size_t>(parallel_chunk_count(height, grain)));
+    parallel_chunks(height, grain, [&](int chunk, int y0, int y1) {
+        std::vector<uint64_t> used(kWords, 0);
+        const uint8_t* p = image + int64_t{y0} * width * 4;
+        for (int64_t i = 0, n = int64_t{y1 - y0} * width; i < n; ++i, p += 4)
+            if (p[2] == 0) {
+                const uint32_t key = (uint32_t{p[1]} << 8) | p[0];
+                used[key >> 6] |= uint64_t{1} << (key & 63);
+            }
+        tables[static_cast<size_t>(chunk)] = std::move(used);
+    });
+    for (int word = 0; word < kWords; ++word) {
+        uint64_t bits = 0;
+        for (const auto& t : tables) bits |= t[static_cast<size_t>(word)];
+        if (bits != ~uint64_t{0}) return word * 64 + __builtin_ctzll(~bits);
+    }
+    return -1;
+}
+
+}  // namespace
+
 int32_t freeColour(const uint8_t* image, int32_t width, int32_t height) {
     if (!image || width <= 0 || height <= 0) return 0;  // no pixels: red 0 is free
     const int64_t count = int64_t{width} * height;
+    // Large images first try the colours with blue 0 in parallel.
+    if (count >= (int64_t{1} << 18))
+        if (const int32_t quick = freeColourWithBlueZero(image, width, height); quick >= 0) return quick;
     // One pass marks every colour in a table of 2^24 bits; the first unmarked
     // colour in blue-green-red order is the same as the per-pair scan finds.
     auto* used = static_cast<uint64_t*>(systemAlloc((1u << 24) / 8));

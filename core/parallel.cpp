@@ -115,14 +115,16 @@ void run_chunks(int rows, int grain, ChunkFn fn, void* context) {
 }  // namespace detail
 
 void parallel_chunks(int rows, int grain, const std::function<void(int, int, int)>& body) {
+    using Body = std::function<void(int, int, int)>;
     detail::run_chunks(
-        rows, grain, [](void* c, int k, int r0, int r1) { (*static_cast<const std::function<void(int, int, int)>*>(c))(k, r0, r1); },
+        rows, grain, [](void* c, int k, int r0, int r1) { (*static_cast<const Body*>(c))(k, r0, r1); },
         const_cast<void*>(static_cast<const void*>(&body)));
 }
 
 void parallel_rows(int rows, int grain, const std::function<void(int, int)>& body) {
+    using Body = std::function<void(int, int)>;
     detail::run_chunks(
-        rows, grain, [](void* c, int, int r0, int r1) { (*static_cast<const std::function<void(int, int)>*>(c))(r0, r1); },
+        rows, grain, [](void* c, int, int r0, int r1) { (*static_cast<const Body*>(c))(r0, r1); },
         const_cast<void*>(static_cast<const void*>(&body)));
 }
 

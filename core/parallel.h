@@ -38,15 +38,15 @@ int parallel_threads();
 void set_parallel_threads(int n);
 
 // The rows of one chunk for rows that each cost about `workPerRow` units (a
-// unit is the work of one plain pixel: a pixel of a copy, a fill or a
-// conversion; a blend or a dab pixel counts several): enough that a chunk
-// outweighs handing it to another thread, so work below one chunk's worth
-// runs inline on the caller. At least 1.
+// unit is about a nanosecond of one core: a pixel of a copy, a fill or a
+// conversion is one, a merged pixel about four, a dab pixel ten or more):
+// enough that a chunk outweighs handing it to another thread, so work below
+// one chunk's worth runs inline on the caller. At least 1.
 int parallel_grain(int64_t workPerRow);
 
 // The work one chunk carries at least, in the units of parallel_grain: the
 // threshold below which a loop runs inline on the caller.
-inline constexpr int64_t kParallelChunkWork = 32 * 1024;
+inline constexpr int64_t kParallelChunkWork = 8 * 1024;
 
 // Tests force a smaller chunk (1: a row a chunk), so that even a small image
 // is shared among threads (0: back to kParallelChunkWork).

@@ -1,10 +1,11 @@
 // The two busiest pixel paths of the engine: loading an RGBA32 block into a
 // layer (plain or through the selection and texture) and reading a layer back
-// as RGBA32. Both split their rows among threads above 1000 pixels.
+// as RGBA32, and the plain copy of planes. All share their rows among threads.
 #include "core/pixels.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,6 +17,33 @@ namespace cvl {
 
 namespace {
 
+// A copy of n bytes that writes around the caches.
+void streamCopy(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n) {
+#if defined(__SSE2__)
+    size_t head = (16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15;
+    if (head > n) head = n;
+    std::memcpy(d, s, head);
+    size_t i = head;
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+    }
+    std::memcpy(d + i, s + i, n - i);
+#else
+    std::memcpy(d, s, n);
+#endif
+}
+
+// Copies at and above this many bytes stream; a run of contiguous rows is
+// cut into pieces of kCopyPiece bytes for the threads.
+constexpr int64_t kStreamCopyBytes = int64_t{8} << 20;
+constexpr int64_t kCopyPiece = int64_t{256} << 10;
 
 // Large blocks are written around the caches: nothing reads them back soon.
 constexpr int64_t kStreamPixels = int64_t{1} << 20;
@@ -139,6 +167,42 @@ Coverage currentCoverage() {
     c.mask = e.mask.maskEnabled ? e.mask.maskPlane : nullptr;
     c.canvasWidth = e.core.canvasWidth;
     return c;
+}
+
+void copyRows(uint8_t* dst, int64_t dstStride, const uint8_t* src, int64_t srcStride, int64_t rowBytes,
+              int64_t rows) {
+    if (!dst || !src || rowBytes <= 0 || rows <= 0) return;
+    const int64_t total = rowBytes * rows;
+    const bool stream = total >= kStreamCopyBytes;
+    auto copy = [stream](uint8_t* d, const uint8_t* s, int64_t n) {
+        if (stream)
+            streamCopy(d, s, static_cast<size_t>(n));
+        else
+            std::memcpy(d, s, static_cast<size_t>(n));
+    };
+    // A copied byte costs about an eighth of a unit of parallel_grain.
+    if (dstStride == rowBytes && srcStride == rowBytes) {
+        // On one thread the C library's copy of the whole run is the fastest.
+        if (parallel_threads() == 1) {
+            std::memcpy(dst, src, static_cast<size_t>(total));
+            return;
+        }
+        const int64_t pieces = (total + kCopyPiece - 1) / kCopyPiece;
+        parallel_rows(static_cast<int>(pieces), parallel_grain(kCopyPiece / 8), [&](int k0, int k1) {
+            const int64_t from = k0 * kCopyPiece, to = std::min(total, k1 * kCopyPiece);
+            copy(dst + from, src + from, to - from);
+#if defined(__SSE2__)
+            if (stream) _mm_sfence();
+#endif
+        });
+        return;
+    }
+    parallel_rows(static_cast<int>(rows), parallel_grain(rowBytes / 8), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) copy(dst + r * dstStride, src + r * srcStride, rowBytes);
+#if defined(__SSE2__)
+        if (stream) _mm_sfence();
+#endif
+    });
 }
 
 int32_t exchangeWidth(const LayerSlot& slot) { return std::max(0, std::min(engine().core.canvasWidth, slot.width)); }

@@ -55,13 +55,19 @@ Coverage currentCoverage();
 
 // Loads an RGBA32 block into a slot with its top-left corner at (x, y),
 // clipped to the slot; the masked path runs when applyMask is set and the
-// engine has a mask or texture to apply. Rows run in parallel above 1000 pixels.
+// engine has a mask or texture to apply. Rows are shared among threads.
 void loadRGBA32Layer(const uint8_t* src, int64_t srcStride, LayerSlot& slot, int32_t x, int32_t y,
                      int32_t width, int32_t height, bool applyMask);
 
 // Narrows the canvas-sized part of a slot (exchangeWidth x exchangeHeight)
-// into an RGBA32 buffer. Rows run in parallel above 1000 pixels.
+// into an RGBA32 buffer. Rows are shared among threads.
 void getRGBA32Layer(uint8_t* dst, int64_t dstStride, const LayerSlot& slot);
+
+// Copies `rows` rows of `rowBytes` bytes between two blocks that do not
+// overlap, shared among threads. Planes far larger than the caches are written
+// around them (streaming stores), in long runs where the rows are contiguous.
+void copyRows(uint8_t* dst, int64_t dstStride, const uint8_t* src, int64_t srcStride, int64_t rowBytes,
+              int64_t rows);
 
 // The part of a canvas-sized exchange that a slot can hold: the canvas size,
 // cut to the slot's own size.

@@ -53,7 +53,8 @@ CVL_EXPORT void CVL_WriteAVI_RGB24(const uint8_t* pixels, int32_t width, int32_t
         if (!w || !pixels) return;
         if (width != ds().aviWidth || height != ds().aviHeight)
             throw std::runtime_error("the frame is not the size of the AVI");
-        if (!w->frame(pixels, width, height, int64_t{width} * 3, nullptr) && w->failed())
+        bool wrongSize = false;
+        if (!w->frame(pixels, width, height, int64_t{width} * 3, &wrongSize) && (wrongSize || w->failed()))
             throw std::runtime_error("the frame was not written");
     });
 }

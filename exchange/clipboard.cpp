@@ -18,7 +18,7 @@ namespace {
 
 platform::Clipboard& clip() {
     platform::ClipboardHandle& h = engine().exchange.desktop.clipboard;
-    if (!h) h = platform::openClipboard();
+    if (!h) h = platform::openClipboard(tk::bmpFileOfDib, tk::dibOfBmpFile);
     return *h;
 }
 
@@ -32,7 +32,12 @@ void importRule(uint8_t* rgba, int64_t pixels) {
 
 bool readClipboard() {
     std::vector<uint8_t> dib;
-    if (!platform::clipboardGet(clip(), dib)) return false;
+    bool unreadable = false;
+    if (!platform::clipboardGet(clip(), dib, &unreadable)) {
+        // No image is a quiet 0; another program's bitmap that cannot be read is said.
+        if (unreadable) setLastError("FromClipBoard Excpt");
+        return false;
+    }
     int32_t w = 0, h = 0;
     if (!tk::dibDimensions(dib.data(), dib.size(), &w, &h)) {
         setLastError("FromClipBoard Excpt");

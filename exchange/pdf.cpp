@@ -58,7 +58,8 @@ long objectAfter(const std::string& text, const char* key) {
 
 // The dictionary of object n ("n 0 obj << ... >>"), without its last ">>".
 bool objectDictionary(const std::string& pdf, long n, std::string* body) {
-    const std::string head = "\n" + std::to_string(n) + " 0 obj";
+    char head[32];
+    std::snprintf(head, sizeof head, "\n%ld 0 obj", n);
     const size_t at = pdf.find(head);
     if (at == std::string::npos) return false;
     const size_t open = pdf.find("<<", at);
@@ -100,7 +101,9 @@ bool makeSlideshow(std::vector<uint8_t>& bytes) {
     std::string xref = "xref\n";
     for (const auto& [n, dict] : objects) {
         const size_t offset = pdf.size() + update.size();
-        update += std::to_string(n) + " 0 obj\n" + dict + "\nendobj\n";
+        char head[32];
+        std::snprintf(head, sizeof head, "%ld 0 obj\n", n);
+        update += head + dict + "\nendobj\n";
         char line[64];
         std::snprintf(line, sizeof line, "%ld 1\n%010zu 00000 n \n", n, offset);
         xref += line;

@@ -1,5 +1,6 @@
 // C exports of the undo history.
 #include "core/engine.h"
+#include "corvlib.h"
 #include "history/history.h"
 
 using namespace cvl;
@@ -18,7 +19,12 @@ CVL_EXPORT int32_t CVL_InvalidateDirtyUndoCanvas(void) {
     return 1;
 }
 CVL_EXPORT void CVL_SaveUndoBackBuffer(int32_t layer) { saveUndoBackBuffer(layer); }
-CVL_EXPORT void CVL_SaveUndoBuffer(int32_t savePixels, int32_t saveMask) {
+CVL_EXPORT void CVL_SetLayer(int32_t layer) { selectLayer(layer); }
+// The back buffer's colour at (x, y) while there is a step to undo, else 0.
+CVL_EXPORT int32_t CVL_GetColorAtHistory(int32_t x, int32_t y) {
+    if (!canUndo()) return 0;
+    return CVL_GetColorAtUnderLayer(x, y);
+}CVL_EXPORT void CVL_SaveUndoBuffer(int32_t savePixels, int32_t saveMask) {
     saveUndoBuffer((savePixels & 0xFF) != 0, (saveMask & 0xFF) != 0);
 }
 CVL_EXPORT void CVL_Undo(void) { undo(); }

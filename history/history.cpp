@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
+#include <utility>
 
 #include "core/engine.h"
+#include "core/pixels.h"
 #include "layers/layer_table.h"
 #include "platform/platform.h"
-#include "toolkit/toolkit.h"
 
 namespace cvl {
 
@@ -98,13 +99,24 @@ const uint8_t* windowAt(const Plane& p, int32_t left, int32_t top) {
     return p.base + int64_t{top} * p.strideBytes + int64_t{left} * p.bytesPerPixel;
 }
 
+// A w x h window of rows srcStride bytes apart into a plane at (left, top),
+// clipped to the plane.
+void windowIntoPlane(const Plane& dst, int32_t left, int32_t top, const uint8_t* src, int64_t srcStride,
+                     int32_t w, int32_t h) {
+    if (!dst.usable() || !src || left < 0 || top < 0 || left >= dst.width || top >= dst.height) return;
+    const int64_t cw = std::min<int64_t>(w, int64_t{dst.width} - left);
+    const int64_t ch = std::min<int64_t>(h, int64_t{dst.height} - top);
+    if (cw <= 0 || ch <= 0) return;
+    copyRows(const_cast<uint8_t*>(windowAt(dst, left, top)), dst.strideBytes, src, srcStride,
+             cw * dst.bytesPerPixel, ch);
+}
+
 // Block (w x h, rows of w pixels) into a plane at (left, top).
 void blockIntoPlane(const Plane& dst, const uint16_t* block, int32_t w, int32_t h, int32_t left,
                     int32_t top) {
     if (!dst.usable() || !block) return;
-    tk::overlayImage(dst.base, dst.width, dst.height, dst.bytesPerPixel, dst.strideBytes,
-                     reinterpret_cast<const uint8_t*>(block), w, h, w * dst.bytesPerPixel, left, top,
-                     1.0, 0);
+    windowIntoPlane(dst, left, top, reinterpret_cast<const uint8_t*>(block), int64_t{w} * dst.bytesPerPixel, w,
+                    h);
 }
 
 // A plane's window at (left, top) into a block of w x h.
@@ -112,16 +124,15 @@ void planeIntoBlock(uint16_t* block, int32_t w, int32_t h, const Plane& src, int
                     int32_t top) {
     int32_t cw = w, ch = h;
     if (!block || !clipWindow(src, left, top, cw, ch)) return;
-    tk::overlayImage(reinterpret_cast<uint8_t*>(block), w, h, src.bytesPerPixel, w * src.bytesPerPixel,
-                     windowAt(src, left, top), cw, ch, src.strideBytes, 0, 0, 1.0, 0);
+    copyRows(reinterpret_cast<uint8_t*>(block), int64_t{w} * src.bytesPerPixel, windowAt(src, left, top),
+             src.strideBytes, int64_t{cw} * src.bytesPerPixel, ch);
 }
 
 // The same window from one plane into another.
 void planeIntoPlane(const Plane& dst, const Plane& src, int32_t left, int32_t top, int32_t w,
                     int32_t h) {
     if (!dst.usable() || !clipWindow(src, left, top, w, h)) return;
-    tk::overlayImage(dst.base, dst.width, dst.height, dst.bytesPerPixel, dst.strideBytes,
-                     windowAt(src, left, top), w, h, src.strideBytes, left, top, 1.0, 0);
+    windowIntoPlane(dst, left, top, windowAt(src, left, top), src.strideBytes, w, h);
 }
 
 // The three copies of an exchange between a record, a plane and the back buffer's plane.
@@ -281,6 +292,10 @@ void saveUndoBackBuffer(int32_t layer) {
         planeIntoPlane(backMask, maskPlane(), 0, 0, c.canvasWidth, c.canvasHeight);
 }
 
+void selectLayer(int32_t layer) {
+    if (setLayer(layer)) saveUndoBackBuffer(layer);
+}
+
 void saveUndoBuffer(bool savePixels, bool saveMask) {
     guardedVoid("SaveUndoBuf Excpt", [&] {
         EngineState& e = engine();
@@ -347,8 +362,20 @@ void saveUndoBuffer(bool savePixels, bool saveMask) {
             r.bottom = bottom;
             h.undoLayerIndex[1] = e.layers.currentLayerIndex;
             const auto wi = static_cast<int32_t>(w), hi = static_cast<int32_t>(h64);
-            if (pixels) planeIntoBlock(pixels, wi, hi, backPixelPlane(), left, top);
-            if (mask) planeIntoBlock(mask, wi, hi, backMaskPlane(), left, top);
+            // A step of the whole canvas takes the back buffer's block itself,
+            // and the back buffer takes the new block, when the refill below
+            // covers all of it: half the bytes move.
+            const bool whole = left == 0 && top == 0 && w == c.canvasWidth && h64 == c.canvasHeight;
+            const bool refillsPixels = savePixels && layer && layer->width >= c.canvasWidth &&
+                                       layer->height >= c.canvasHeight && c.rowStride == c.canvasWidth * 4;
+            if (pixels && whole && refillsPixels)
+                std::swap(r.pixels, h.undoRecords[0].pixels);
+            else if (pixels)
+                planeIntoBlock(pixels, wi, hi, backPixelPlane(), left, top);
+            if (mask && whole && saveMask)
+                std::swap(r.mask, h.undoRecords[0].mask);
+            else if (mask)
+                planeIntoBlock(mask, wi, hi, backMaskPlane(), left, top);
         } else {
             if (pixels) subtractKB(pixelKB);
             if (mask) subtractKB(maskKB);
@@ -365,7 +392,7 @@ void saveUndoBuffer(bool savePixels, bool saveMask) {
 bool selectStepLayer(int32_t record) {
     LayersState& l = engine().layers;
     const int32_t slot = hist().undoLayerIndex[record];
-    if (slot != l.currentLayerIndex) setLayer(slot);
+    if (slot != l.currentLayerIndex) selectLayer(slot);
     return slot == l.currentLayerIndex && currentLayerWithPixels();
 }
 

@@ -21,6 +21,8 @@ bool giveBackHistory(int64_t bytes, bool redoByCount);
 void clearUndo();
 // Copies a slot and the mask into the back buffer (unless paused).
 void saveUndoBackBuffer(int32_t layer);
+// Makes a layer current and takes it into the back buffer.
+void selectLayer(int32_t layer);
 // Recomputes the budget from free memory when it is automatic.
 void recomputeAutoBudget();
 // Empties strokeExtents.

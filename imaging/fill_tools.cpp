@@ -116,7 +116,7 @@ int32_t colourFromFloodMap(uint8_t* image, const uint8_t* map, int32_t r, int32_
         const int32_t w = core.canvasWidth;
         const uint8_t bytes[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
                                   static_cast<uint8_t>(a)};
-        parallel_rows(core.canvasHeight, std::max(1, 65536 / std::max(w, 1)), [&](int y0, int y1) {
+        parallel_rows(core.canvasHeight, parallel_grain(w), [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const uint8_t* m = map + int64_t{y} * w;
                 uint8_t* p = image + int64_t{y} * w * 4;

@@ -54,27 +54,19 @@ Stops stopsFor(const int32_t rgb[4][3], int32_t count) {
 int32_t drawGradient(const int32_t rgb[4][3], int32_t count, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      const char* type) {
     const Stops s = stopsFor(rgb, count);
-    CVL_ToolAllocDstBuffer32();
-    ImagingState& im = engine().imaging;
-    if (!isCurrent(im.toolDstBuffer32, 4)) return 0;
-    const CoreState& core = engine().core;
-    const int32_t W = core.canvasWidth, H = core.canvasHeight;
-    uint8_t* dst = im.toolDstBuffer32.bytes;
-    int32_t ok = 0;
-    if (type && std::strcmp(type, "Linear") == 0) {
-        ok = tk::gradientFillLinear(dst, W, H, 4, W * 4, x1, y1, x2, y2, s.colours, s.positions, s.count, 1, 1.0, 0);
-    } else {
-        const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
-        ok = tk::gradientFillRadial(dst, W, H, 4, W * 4, std::sqrt(dx * dx + dy * dy), x1, y1, s.colours,
-                                    s.positions, s.count, 0, 1.0, 0);
-    }
-    if (ok) {
-        CVL_InvertAlpha_RGBA32(dst);
-        CVL_AdjustRGBA32ByMaskAndTexture(dst, W, H);
-        mergeIntoCurrentLayer(dst, 255);
-    }
-    CVL_ToolFreeDstBuffer32();
-    return CVL_InvalidateDirtyUndoCanvas();
+    return drawThroughToolDestination(255, [&](uint8_t* dst, int32_t W, int32_t H) {
+        int32_t ok = 0;
+        if (type && std::strcmp(type, "Linear") == 0) {
+            ok = tk::gradientFillLinear(dst, W, H, 4, W * 4, x1, y1, x2, y2, s.colours, s.positions, s.count, 1, 1.0,
+                                        0);
+        } else {
+            const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+            ok = tk::gradientFillRadial(dst, W, H, 4, W * 4, std::sqrt(dx * dx + dy * dy), x1, y1, s.colours,
+                                        s.positions, s.count, 0, 1.0, 0);
+        }
+        if (ok) CVL_InvertAlpha_RGBA32(dst);  // stop alpha 0 becomes opaque
+        return ok != 0;
+    });
 }
 
 }  // namespace cvl

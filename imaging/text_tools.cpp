@@ -51,7 +51,9 @@ uint8_t* recordBytes(tk::FontRecord& f) { return reinterpret_cast<uint8_t*>(&f);
 std::string clipPath(const std::string& folder, int32_t i) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
-    return path + "clip" + std::to_string(i) + ".png";
+    char name[32];
+    std::snprintf(name, sizeof name, "clip%d.png", i);
+    return path + name;
 }
 
 // Writes an RGBA32 block as an 8-bit RGBA PNG at 3937 pixels per metre:

@@ -1,5 +1,6 @@
 // The frame the drawing tools share: tolerance and strength conversions, the
 // clicked and marker colours, and the merge of a result into the layer.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,7 @@
 #include "core/engine.h"
 #include "corvlib.h"
 #include "imaging/tools.h"
+#include "imaging/work_buffers.h"
 #include "layers/layer_table.h"
 #include "layers/merge.h"
 
@@ -29,7 +31,7 @@ int32_t toolkitTolerance(int32_t tolerance) {
     return truncSaturated(tolerance * 1.9999999494757503e-05 * 195075);
 }
 
-int32_t strengthLevel(int32_t percent) { return truncSaturated(percent * 2.559); }
+int32_t strengthLevel(int32_t percent) { return std::clamp(truncSaturated(percent * 2.559), 0, 255); }
 int32_t opacityLevel(int32_t percent) { return truncSaturated(percent * 2.559); }
 
 bool onCanvas(int32_t x, int32_t y) {
@@ -48,6 +50,21 @@ void mergeIntoCurrentLayer(const uint8_t* image, int32_t opacity) {
     LayerSlot* s = currentLayerWithPixels();
     if (!s || !image) return;
     mergeImageRGBA32(image, planeOf(*s), 0, 0, opacity, s->alphaLocked != 0);
+}
+
+int32_t drawThroughToolDestination(int32_t opacity, const std::function<bool(uint8_t*, int32_t, int32_t)>& draw) {
+    CVL_ToolAllocDstBuffer32();
+    ImagingState& im = engine().imaging;
+    if (!isCurrent(im.toolDstBuffer32, 4)) return 0;
+    const CoreState& core = engine().core;
+    const int32_t W = core.canvasWidth, H = core.canvasHeight;
+    uint8_t* dst = im.toolDstBuffer32.bytes;
+    if (draw(dst, W, H)) {
+        CVL_AdjustRGBA32ByMaskAndTexture(dst, W, H);
+        mergeIntoCurrentLayer(dst, opacity);
+    }
+    CVL_ToolFreeDstBuffer32();
+    return CVL_InvalidateDirtyUndoCanvas();
 }
 
 }  // namespace cvl

@@ -3,6 +3,7 @@
 // magic wand and panning; and the frame they share.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace cvl {
 
@@ -21,7 +22,8 @@ inline uint32_t packRHigh(int32_t r, int32_t g, int32_t b, int32_t a) {
 
 // Tolerances: the toolkit's squared-distance tolerance, the percentage of
 // the range tests, the fraction of the HSL range; and a percentage strength
-// as a 0..255 level. Values beyond int32 saturate.
+// as a 0..255 level (held there: above 100 % acts as 100 %, below 0 as 0).
+// Values beyond int32 saturate.
 int32_t toolkitTolerance(int32_t tolerance);
 inline int32_t rangeTolerance(int32_t tolerance) { return tolerance / 500; }
 inline double hslTolerance(int32_t tolerance) { return tolerance * 0.00002; }
@@ -38,6 +40,12 @@ uint32_t markerColour();
 // The internal image merge of a canvas-sized RGBA32 result into the current
 // layer: "Normal", no mask plane, the layer's alpha lock.
 void mergeIntoCurrentLayer(const uint8_t* image, int32_t opacity);
+// The frame of the tools that draw into the tool destination: it is made
+// current, draw(pixels, width, height) fills it, and when that succeeds the
+// selection and texture scale its alpha and it is merged into the current
+// layer at `opacity` (0..255); the destination is then released and the
+// canvas marked as changed. 0, with nothing marked, without a destination.
+int32_t drawThroughToolDestination(int32_t opacity, const std::function<bool(uint8_t*, int32_t, int32_t)>& draw);
 
 // ---- The tools (one file each) ----
 

@@ -555,9 +555,9 @@ void CVL_SetTransCheckerColor(int32_t color1, int32_t color2);
  */
 /** Opacity of the alpha modes' layer in percent 0..100. */
 void CVL_SetAlphaLayerOpacity(int32_t percent);
-/** Strength of the "Alpha Lum Highlight" highlight. */
+/** Strength of the "Alpha Lum Highlight" highlight, a factor (default 1.0; 0 = no highlight): the light parts of the layer are lifted towards white by up to this fraction. */
 void CVL_SetAlphaLumHighlightStrength(float value);
-/** Transparency of the "Alpha Lum Highlight" highlight. */
+/** Alpha factor of the "Alpha Lum Highlight" mode (default 1.0): the layer's alpha is multiplied by it (0.5 = half as opaque). */
 void CVL_SetAlphaLumHighlightTransparent(float value);
 /** Builds the presets of the "Alpha Smooth Lum4" family (codes 48..69); call once before using those modes, or they paint black. */
 void CVL_CalculateAlphaSmoothLum4Values(void);
@@ -641,11 +641,11 @@ int32_t CVL_SetScaleSize(int32_t size);
 int32_t CVL_SetDensity(int32_t density);
 /** Dab opacity in percent 0..100. */
 int32_t CVL_SetAlpha(int32_t percent);
-/** Per-dab colour variation; 0 = off. */
+/** Per-dab colour variation (as CVL_SetTool's colorVary): each dab's red, green, blue and alpha move together by a random step of up to amount / 2 8-bit levels up or down; 0 or less = off. */
 int32_t CVL_SetColorVary(int32_t amount);
-/** Per-pixel colour variation; 0 = off. */
+/** Per-pixel colour variation: every painted pixel's red, green and blue move together by up to amount / 2 8-bit levels up or down (amount up to 1000); 0 or less = off. */
 int32_t CVL_SetPixColorVary(int32_t amount);
-/** Per-pixel lightness variation; 0 = off. */
+/** Per-pixel lightness variation: every painted pixel is lightened towards white or darkened towards black by up to amount / 256 of the way (amount 1..256); it replaces the per-pixel colour variation on red, green and blue. 0 or less = off. */
 int32_t CVL_SetPixLumVary(int32_t amount);
 /** @} */
 
@@ -657,15 +657,15 @@ int32_t CVL_SetPixLumVary(int32_t amount);
 int32_t CVL_SetAlphaLocked(int32_t locked);
 /** Flag: dabs change alpha only, not colour. */
 int32_t CVL_SetColorLocked(int32_t locked);
-/** Flag: dabs change only pixels that are already mostly opaque. */
+/** Flag: dabs change only pixels whose alpha is already above 8191 (an eighth of full), so paint stays on an existing shape; an erasing dab then leaves at least alpha 9216. */
 int32_t CVL_SetBlobLocked(int32_t locked);
-/** Greater than 0: dabs write this fixed alpha instead of the blended one; 0 = off. */
+/** Greater than 0: dabs write this fixed 16-bit alpha (1..65535) instead of the blended one; 0 = off. */
 int32_t CVL_SetAlphaLevel(int32_t level);
 /** Flag: the blend buffer's alpha shapes each dab (image brushes). */
 int32_t CVL_SetImageBrushMode(int32_t mode);
 /** Flag: every pixel the dab touches gets full weight (no soft edge). */
 int32_t CVL_SetSolidBrushMode(int32_t mode);
-/** Blur applied to the next image tip built by CVL_SetTool or CVL_SetBrushShape. */
+/** Softening of the next image tip built by CVL_SetTool or CVL_SetBrushShape, in percent 0..100 (0 = none). */
 int32_t CVL_SetShapeBlur(int32_t blur);
 /** mode 1: dabs sample the tip turned by degrees; any other mode: no turn. */
 int32_t CVL_SetRotateBrushMode(int32_t mode, int32_t degrees);
@@ -743,7 +743,7 @@ void *CVL_SelectBlendBuffer(int32_t index);
 void CVL_ClearBlendBuffer(void);
 /** Fills the selected buffer (its mask-maker form) with the 16-bit value high x 256 + low; the first two arguments are ignored. */
 void CVL_FillBlendBuffer(int32_t ignored1, int32_t ignored2, int32_t high, int32_t low);
-/** Filters the brush-sized top-left square of the selected buffer in place (kind chooses the filter, level its strength). */
+/** Filters the brush-sized top-left square of the selected buffer in place. kind: 289 grey (red, green, blue become their mean), 290 invert red, green and blue, 291 channels below level percent become 0, 292 channels above level percent become full, 519 alpha becomes the grey; any other kind does nothing. level: percent 0..100 (used by 291 and 292). */
 void CVL_FilterBlendBuffer(int32_t kind, int32_t level);
 /** @} */
 
@@ -827,34 +827,39 @@ int32_t CVL_SaveImageBrush(const char *path);
 
 /**
  * @defgroup tablet Tablet input
- * @brief Pen packets, positions and pressure. Not built yet: every export of this group.
+ * @brief Pen packets, positions and pressure.
+ *
+ * The tablet is the first kernel event device with a pen and a pressure axis
+ * (readable by the user); without one CVL_InitTablet answers 0 and the reads
+ * answer 0, except CVL_ReadTabletPressure, which ramps up from 10 by 25 a call
+ * so a mouse stroke still presses in.
  *
  * Workflow: CVL_InitTablet for the window; CVL_SetTabletOrigin after it and
  * whenever the window moves; CVL_ResetTabletPressure at a stroke's start;
  * CVL_ReadTabletPackets, then the per-packet reads; CVL_CloseTablet.
  * @{
  */
-/** Not built yet. Opens a tablet context for window; nonzero when open, 0 otherwise. */
+/** Opens a tablet context for window; nonzero when open, 0 otherwise. */
 int32_t CVL_InitTablet(void *window);
-/** Not built yet. Takes the window's client origin as the origin of packet positions. */
+/** Takes the window's client origin as the origin of packet positions. */
 void CVL_SetTabletOrigin(void);
-/** Not built yet. Closes the tablet context. */
+/** Closes the tablet context. */
 void CVL_CloseTablet(void);
-/** Not built yet. Empties the packet queue and restarts the pressure ramp. */
+/** Empties the packet queue and restarts the pressure ramp. */
 void CVL_ResetTabletPressure(void);
-/** Not built yet. Reads the queued packets; returns their number, 0..256. */
+/** Reads the queued packets; returns their number, 0..256. A tablet unplugged meanwhile records "ReadTabletPackets Excpt". */
 int32_t CVL_ReadTabletPackets(void);
-/** Not built yet. Pressure of packet index, 1..100. */
+/** Pressure of packet index, 1..100; without a packet at index it ramps from the last value (10 after CVL_ResetTabletPressure) by 25 up to 100. */
 int32_t CVL_ReadTabletPressure(int32_t index);
-/** Not built yet. The packet's raw pressure scaled to 0..100; 0 without a context. */
+/** The packet's raw pressure scaled to 0..100; 0 without a context. */
 int32_t CVL_ReadRawTabletPressure(int32_t index);
-/** Not built yet. 1 when the packet comes from the pen's eraser end, else 0. */
+/** 1 when the packet comes from the pen's eraser end, else 0. */
 int32_t CVL_IsPacketInvert(int32_t index);
-/** Not built yet. The packet's status field; 0 for an invalid index. */
+/** The packet's status field; 0 for an invalid index. */
 int32_t CVL_PacketStatus(int32_t index);
-/** Not built yet. Packet x relative to the origin; 0 for an invalid index. */
+/** Packet x relative to the origin; 0 for an invalid index. */
 int32_t CVL_ReadTabletX(int32_t index);
-/** Not built yet. Packet y relative to the origin; 0 for an invalid index. */
+/** Packet y relative to the origin; 0 for an invalid index. */
 int32_t CVL_ReadTabletY(int32_t index);
 /** @} */
 
@@ -1129,7 +1134,8 @@ int32_t CVL_ApplyMaskToAlpha_IPLSrcRGBA(void);
  * "Bicubic", "Box", "Triangle", "Hamming", "Gaussian", "Bell", "B-Spline",
  * "Cubic 1", "Cubic 2", "Lanczos3" (also any unknown name), "Sinc", "Hermite",
  * "Hanning", "Catrom", "Adaptive", "Mitchell". Anchors of CVL_IPLResizePage:
- * "TL", "TC", "TR", "ML", "MC", "MR", "BL", "BC", "BR".
+ * "TL", "TC", "TR", "ML", "MC", "MR", "BL", "BC", "BR" (top, middle, bottom;
+ * left, centre, right; any other text is "TL").
  * @{
  */
 /** Resamples every layer to newWidth x newHeight pixels with the named filter. Failure records "IPLResize Excpt". */
@@ -1152,100 +1158,183 @@ int32_t CVL_IPLFlipVertical(void);
 
 /**
  * @defgroup drawingtools Drawing tools and fonts
- * @brief Fill, shapes, gradients, text and selection tools. Not built yet: every export of this group.
+ * @brief Fill, shapes, gradients, text and selection tools on the current layer or the mask.
  *
- * Colours are 8-bit; opacities and strengths in percent. Flood-fill modes:
+ * Colours are 8-bit; opacities and strengths in percent; tolerances 0..50000
+ * (500 per percent). Flood-fill modes:
  * "Paint Non-connected", "Erase Non-connected", "Paint Connected",
- * "Erase Connected", "Paint Alpha Connected", "Paint Alpha Non-Connected".
- * Magic-wand modes: "Non-connected", "Color Range", "Luminance Range",
- * "Hue Range", "HSL Range", "Connected", "Alpha Connected",
- * "Alpha Non-connected". Gradient types: "Linear"; any other name (for
- * example "Radial") draws a radial gradient. Mask combine modes: "Add",
- * "Subtract", "Replace". Names are compared exactly.
+ * "Erase Connected", "Paint Alpha Connected", "Paint Alpha Non-Connected"
+ * (capital C in the last one only). Magic-wand modes: "Non-connected",
+ * "Color Range", "Luminance Range", "Hue Range", "HSL Range", "Connected",
+ * "Alpha Connected", "Alpha Non-connected" (small c). Gradient types:
+ * "Linear"; any other name (for example "Radial") draws a radial gradient.
+ * Mask combine modes: "Add", "Subtract", "Replace". Names are compared
+ * exactly. The connected fills and the wand reach the 4-connected region
+ * of pixels whose colour lies within the tolerance of the clicked one.
+ * The tools that paint the layer mark the canvas changed for the next
+ * CVL_SaveUndoBuffer.
+ * There is no font dialog on screen: the two font exports take the answer
+ * the platform's dialog model gives at once (the system's default sans at
+ * 16 pixels unless a choice has been set) and never block.
  * @{
  */
-/** Not built yet. Colours the pixels of image (packed canvas-sized RGBA32) whose map byte is 1 with r, g, b, a; returns 1. */
+/** Colours the pixels of image (packed canvas-sized RGBA32) whose map byte is 1 with r, g, b, a; marks the canvas changed and returns 1. */
 int32_t CVL_ColorRGBA32FromFloodMask(uint8_t *image, const uint8_t *map, int32_t r, int32_t g, int32_t b, int32_t a);
-/** Not built yet. Flood fill of the current layer from (x, y) with the 8-bit colour r, g, b; tolerance 0..50000 (500 per percent); mode a flood-fill mode name. Nothing when (x, y) is outside the canvas. Failure records "IPLFloodFill Excpt". */
+/** Flood fill of the current layer from (x, y) with the 8-bit colour r, g, b by a flood-fill mode; the erase modes paint instead on slot 1 and slots above 253. Nothing, and the history untouched, when (x, y) is outside the canvas. Failure records "IPLFloodFill Excpt". */
 void CVL_IPLFloodFill(int32_t r, int32_t g, int32_t b, int32_t x, int32_t y, int32_t tolerance, const char *mode);
-/** Not built yet. Fills the rectangle (x1, y1)-(x2, y2) of the current layer with r, g, b at opacity percent; returns 1. */
+/** Fills the dragged rectangle (x from x1 to x2 - 2 dragged right, from x2 + 1 to x1 - 1 dragged left; y from the smaller to the larger, the larger excluded) of the current layer with r, g, b at opacity percent, through the selection; returns 1 (0 without memory). Failure records "IPLRectangle Excpt". */
 int32_t CVL_IPLRectangle(int32_t r, int32_t g, int32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacity);
-/** Not built yet. Fills the ellipse in the box (x1, y1)-(x2, y2); returns 1. */
+/** Fills the anti-aliased ellipse of the dragged box (radii at least 2) in r, g, b at opacity percent, through the selection; returns 1 (0 without memory). Failure records "IPLEllipse Excpt". */
 int32_t CVL_IPLEllipse(int32_t r, int32_t g, int32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t opacity);
-/** Not built yet. The font dialog for CVL_IPLText; nonzero when a font was chosen. */
+/** The font dialog for CVL_IPLText: 1 when a font was chosen, 0 when cancelled (no message). A face that is not installed records "Font Err: CFERR_NOFONTS" (other failures their "Font Err: ..." message), clears the font and asks once more. */
 int32_t CVL_ChooseFont(void);
-/** Not built yet. Draws text at (x, y) in r, g, b with the chosen font; smooth flag antialiases; ignored1..4 unused; returns 1. */
+/** Draws text (UTF-8; "\n" breaks lines) with its top-left corner at (x, y) in r, g, b with the chosen font, clipped to the canvas; a set smooth flag (low byte) draws anti-aliased glyphs. Needs the effect source buffer (CVL_IPLAllocSrcBuffer32): without it only marks the canvas changed. ignored1..4 unused; returns 1. */
 int32_t CVL_IPLText(int32_t r, int32_t g, int32_t b, int32_t x, int32_t y, int32_t ignored1, int32_t ignored2, int32_t ignored3, int32_t ignored4, const char *text, int32_t smooth);
-/** Not built yet. The font dialog for text brushes. */
+/** The font dialog for text brushes; as CVL_ChooseFont. */
 int32_t CVL_ChooseTextBrushFont(void);
-/** Not built yet. Writes one PNG clip per character of text (clip0.png, clip1.png, ...) into folder. */
+/** Writes one 8-bit RGBA PNG clip per character of text (folder/clip0.png, folder/clip1.png, ...), each as wide as the character and as high as a line, each written whole or not at all; nothing for an empty text. A clip that cannot be written records "BuildTextBrushClips Excpt" and ends the run. */
 void CVL_BuildTextBrushClips(int32_t r, int32_t g, int32_t b, const char *text, const char *folder);
-/** Not built yet. Gradient from (x1, y1) to (x2, y2) through count (2..4) 8-bit colours; type "Linear" or radial; returns 1. */
+/** Gradient from (x1, y1) to (x2, y2) through count 8-bit colours at 0, 100 / (count - 1), ... (count above 4 counts as 4: stops 0, 33, 66, 99); count 0 fades colour 1 in from transparent, count 1 out to transparent. "Linear" runs along the line, any other type is radial around (x1, y1); through the selection; returns 1 (0 without memory). Failure records "IPLGradient Excpt". */
 int32_t CVL_IPLGradient(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2, int32_t r3, int32_t g3, int32_t b3, int32_t r4, int32_t g4, int32_t b4, int32_t count, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char *type);
-/** Not built yet. Combines an ellipse in the box (x1, y1)-(x2, y2) into the mask at strength percent; invert flag; mode a mask combine mode. */
+/** Combines an anti-aliased grey ellipse in the box (x1, y1)-(x2, y2) (radii at least 2) into the mask at strength percent (held to 0..100), by a mask combine mode; invert 1 makes the outside act. Failure records "IPLMaskEllipse Excpt". */
 void CVL_IPLMaskEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strength, int32_t invert, const char *mode);
-/** Not built yet. Combines a rectangle into the mask; returns 1. */
+/** Combines a grey rectangle (right and bottom exclusive) into the mask as CVL_IPLMaskEllipse does; returns 1 (0 without memory). Failure records "IPLMaskRectangle Excpt". */
 int32_t CVL_IPLMaskRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t strength, int32_t invert, const char *mode);
-/** Not built yet. Magic wand at (x, y): writes strength (percent) into the mask where the pixels match by mode (a magic-wand mode name) within tolerance (0..50000, 500 per percent). Failure records "IPLMaskWand Excpt". */
+/** Magic wand at (x, y): where the current layer matches the clicked pixel by a magic-wand mode within tolerance, the mask takes the match value of strength (percent x 2.559, held to 0..100 %: 0 % writes 0xFF00, 100 % writes 0). Nothing outside the canvas. Failure records "IPLMaskWand Excpt". */
 void CVL_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t strength, const char *mode);
-/** Not built yet. Moves the effect source buffer by (dx, dy) into the current layer; mode 0 leaves the uncovered area transparent, other modes wrap or fill with r, g, b, a; applyMask flag. */
+/** Moves the effect source buffer by (dx, dy) into the effect destination and merges that into the current layer: mode 0 leaves the uncovered area transparent, mode 2 wraps around, any other mode fills it with r, g, b, a; a set applyMask (low byte) applies the selection first. Nothing unless both effect buffers exist. Failure records "IPLPan Excpt". */
 void CVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a, int32_t applyMask);
 /** @} */
 
 /**
  * @defgroup effects Named effects
- * @brief CVL_IPLImageProcess and its effect names. Not built yet.
+ * @brief CVL_IPLImageProcess and its effect names.
  *
- * The effect name is compared exactly. Sliders are in tenths of a percent
- * (1000 = 100 %), styles small integers, flags booleans, red, green, blue
- * 8-bit. Not built yet: the dispatcher and every name below.
+ * Workflow: CVL_SetLayer, CVL_IPLAllocSrcBuffer32 (it copies the current layer
+ * in) and CVL_IPLAllocDstBuffer32, one or more CVL_IPLImageProcess calls, the
+ * two Free calls, then CVL_SaveUndoBuffer (every call marks the whole canvas
+ * changed). The result replaces the current layer where the selection mask
+ * lets it through.
+ *
+ * The effect name is compared exactly (case-sensitive). Sliders are in tenths
+ * of a percent (1000 = 100 %; the engine's own filters read 0..1000 as 0.0 to
+ * 1.0), styles small integers, flags booleans (low byte), red, green, blue
+ * 8-bit. An unknown name changes nothing and records nothing. A name that is
+ * not built yet changes nothing and records "Effect not built: NAME"; the call
+ * still returns 1. build/cvl info --missing and build/cvl effect --list tell
+ * at run time which names are built.
+ *
+ * Settings of the engine's own filters, with sN slider N read as 0.0 to 1.0
+ * (0..1000) and fN flag N:
+ * - "Box Blur": s1 radius (0..1000 gives 1..101 pixels), three box passes;
+ *   f1 wraps around the edges instead of cutting the window.
+ * - "Anti Alias": s1, s2 how far a step lighter or darker than the pixel is
+ *   smoothed; s3, s4 their thresholds (1000 smooths every step).
+ * - "Value Blur": s1 how far lighter pixels spread into darker neighbours,
+ *   s2 darker into lighter.
+ * - "Noise Reduction" and "Smart Blur": s1 strength, s2 threshold (differences
+ *   below s2 x 255 are smoothed); "Noise Reduction RGB": s1, s2 for red, s3,
+ *   s4 for green, s5, s6 for blue.
+ * - "Adaptive Blur": s1 edge sensitivity (edges differ by more than
+ *   (1 - s1) x 255), s2, s3 blur weights of darker and lighter edges.
+ * - "Detail Blur": pixels that differ from their 3 x 3 mean by more than
+ *   s1 x 255 take the mean.
+ * - "Hyper Contrast": s1 strength. "Basic Threshold": grey at or above
+ *   s1 x 255 becomes white, below black; alpha kept.
+ * - "Adjust Lab": s1, s2, s3 shift L, a and b (500 = no change, 0 and 1000
+ *   = -100 and +100). "Adjust RGBA": s1..s4 red, green, blue, alpha
+ *   (500 = no change, 0 = none, 1000 = full).
+ * - "Channel": f1 red, f2 green, f3 blue shown alone, the channel's value as
+ *   alpha.
+ * - "Fader": a factor from 2 x s1 at the top to 2 x s2 at the bottom times
+ *   one from 2 x s3 at the left to 2 x s4 at the right (500 = 1) scales the
+ *   saturation (f2), lightness (f3) or alpha (f4); f1 fades over the layer's
+ *   content only.
+ * - "Alpha Edge Color": pixels whose alpha lies between s4 x 255 and s5 x 255
+ *   take the colour (s1, s2, s3); below it they become transparent; f1 makes
+ *   the rest opaque.
+ * - "Line Art Cleaner": grey below s1 x 255 becomes black ink, the rest white;
+ *   then dark specks lighter than their surroundings by s2 x 255 are removed.
+ * - "Clamp": a channel below s1 becomes s2, above s3 becomes s4, for the
+ *   channels f1 red, f2 green, f3 blue, f4 alpha.
+ * - "Mask Detail": pixels differing by more than s1 x 255 from their
+ *   neighbours (f2: from all eight) get the mask value 1 - s2.
+ *   "Mask High Low": greys above s1 x 255 and below s2 x 255 get a mask that
+ *   ramps towards the extremes. Both write the mask, not the layer; f1 selects
+ *   everything first.
+ * - "Bas Relief": s1 depth; styleVal1 the light's neighbour: 0 left, 1 above,
+ *   2 above left.
+ * - "Vignette": s5 the shape's size (its radius a fraction of each side; f5
+ *   keeps it round on an oblong canvas, f4 makes it a rectangle), s4 its
+ *   blur, s6 strength; the outside fades to transparent (f2), or with f1 to
+ *   the colour (s1, s2, s3) (the brush colour with f6); f3 inverts.
+ * - "Borderize": rings of s2 x half the shorter side, each coloured from a
+ *   point s1 of the way round the edge.
+ * - "Reflection": a mirror image that fades downwards from each column's
+ *   lowest visible pixel (f1: from the content's lowest opaque row in every
+ *   column; f2: from the line s1 of the height up from the bottom); it starts
+ *   at opacity s2, fades by s3 and is squeezed by s4.
+ * - "Mirror": s1 bottom, s2 top, s3 right, s4 left: the fraction of half the
+ *   side that receives the mirror image of the part next to it.
+ * - "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror": no settings; they
+ *   mirror or repeat the layer's content (its extents) over the rest of the
+ *   canvas.
  *
  * Effect names by family (218 in all):
- * - Buffer commands: "Copy to Buffer", "Swap with Buffer", "Load from Buffer", "Merge from Buffer".
- * - The engine's own filters: "Anti Alias", "Box Blur", "Adaptive Blur", "Detail Blur",
- *   "Value Blur", "Noise Reduction", "Noise Reduction RGB", "Smart Blur", "Hyper Contrast",
- *   "Adjust Lab", "Channel", "Fader", "Adjust RGBA", "Basic Threshold", "Alpha Edge Color",
- *   "Line Art Cleaner", "Clamp", "Bas Relief", "Vignette", "Borderize", "Reflection", "Mirror",
- *   "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror", "Mask Detail", "Mask High Low".
- * - Tone and colour: "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels",
- *   "Normalize", "Tone Mapping", "Sigmoidal Contrast", "Contrast Mask", "Color Contrast",
- *   "Darkness", "Photo Pop", "Photo Detailer", "Gamma", "Histogram Equalize", "Histogram Stretch",
- *   "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT",
- *   "Brightness Histogram Stretch HSL", "Colorize", "Reduce Colors", "Adjust Color Balance",
- *   "Adjust HSL", "Adjust HSV", "Duotone", "Grayscale", "Vibrance", "Hyper Saturation", "Negative",
- *   "Posterize", "Solarize", "Threshold", "Tint", "Watercolor Tint", "HDRI", "Mask Generate HSL".
- * - Blur, sharpen, noise, edges: "Blur", "Blur More", "Gaussian Blur", "Motion Blur",
- *   "Motion Blur 2", "Radial Blur", "Radial Blur 2", "Zoom Blur", "Zoom Blur 2", "Surface Blur",
- *   "Noise Reduction 2", "Haze Blur", "Denoise", "Despeckle", "Dust and Scratches",
- *   "Add Gaussian Noise", "Add Negative Exponential Noise", "Add Rayleigh Noise",
- *   "Add Uniform Noise", "Sharpen", "Sharpen More", "Unsharp Mask", "Adaptive Unsharp Mask",
- *   "Adaptive Sharpen", "Enhance Detail", "Arithmetic Mean", "Geometric Mean", "Harmonic Mean",
- *   "Maximum2", "Minimum2", "Midpoint", "Median", "Deinterlace", "High Pass", "Edge", "Edge2",
- *   "Edge3", "Maximum", "Minimum", "Feather", "Radiant", "Radiant 2".
- * - Artistic: "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon", "Pointillism",
- *   "Oil Paint", "Stipple", "Watercolor and Ink", "Outliner 1", "Outliner 2", "Glow", "Glow Inner",
- *   "Glow Outer", "Bevel", "Crackle", "Drop Shadow", "Emboss", "Emboss2", "Emboss3", "Emboss4",
- *   "Bump", "Fingerprint", "Frosted Glass", "Gausy", "Scribble", "Halftone", "Mosaic".
- * - Distortions: "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer",
- *   "Offset", "Perspective", "Warp", "Warp Edge", "Warp 3 Point", "Stretch", "Stretch Edge",
- *   "Vertical Pivot", "Horizontal Pivot", "Skew", "Pinch", "Ripple", "Spin", "Spin Wave", "Wave",
- *   "Wow", "Zig Zag", "Twirl", "Sine Distortion", "Kaleidoscope", "Scratch", "Waves", "Divider",
- *   "Carpet", "Glass", "Voxel", "Zoom", "Reduce", "Rotate", "Rotate v2", "Horizontal Flip",
- *   "Vertical Flip", "Tilt", "Seamless".
- * - Generators, textures, scripts, plug-ins: "Color Noise", "Hugo Noise", "Perlin Noise", "Lines",
- *   "Points", "Circles", "Rectangles", "Splines", "Worms", "Fibers", "Trees", "Generate Noise",
- *   "Blobs", "Plasma", "Sine Plasma", "Fractal Plasma", "Generate Perlin Noise", "Pattern",
- *   "Pattern Explorer", "Patternizer", "Clip Fill", "Backgrounds Material", "Backgrounds Nature",
- *   "Backgrounds Surface", "Backgrounds Other", "Backgrounds Utility", "Texturize Emboss Material",
- *   "Texturize Emboss Nature", "Texturize Emboss Surface", "Texturize Emboss Other",
- *   "Texturize Emboss Utility", "Texturize Bump Material", "Texturize Bump Nature",
- *   "Texturize Bump Surface", "Texturize Bump Other", "Texturize Bump Utility",
- *   "Displacement Bump Material", "Displacement Bump Nature", "Displacement Bump Surface",
- *   "Displacement Bump Other", "Displacement Bump Utility", "Lua Filter",
- *   "Adobe Compatible Plug-ins".
+ * - Buffer commands (styleVal1 is the work buffer, 0..3):
+ *   - built: "Copy to Buffer", "Swap with Buffer", "Load from Buffer", "Merge from Buffer".
+ * - The engine's own filters:
+ *   - built: "Box Blur", "Anti Alias", "Smart Blur", "Adaptive Blur", "Detail Blur", "Value Blur",
+ *     "Hyper Contrast", "Adjust Lab", "Channel", "Fader", "Adjust RGBA", "Basic Threshold",
+ *     "Alpha Edge Color", "Line Art Cleaner", "Clamp", "Mask Detail", "Mask High Low",
+ *     "Noise Reduction", "Noise Reduction RGB", "Bas Relief", "Vignette", "Borderize",
+ *     "Reflection", "Mirror", "Gallery Wrap Mirror Auto", "Auto Tile", "Auto Mirror".
+ * - Tone and colour:
+ *   - not built yet: "Auto Levels", "Auto White Balance", "Brightness and Contrast", "Levels",
+ *     "Normalize", "Tone Mapping", "Sigmoidal Contrast", "Contrast Mask", "Color Contrast",
+ *     "Darkness", "Photo Pop", "Photo Detailer", "Gamma", "Histogram Equalize",
+ *     "Histogram Stretch", "Histogram Equalize PHASED OUT", "Histogram Stretch PHASED OUT",
+ *     "Brightness Histogram Stretch HSL", "Colorize", "Reduce Colors", "Adjust Color Balance",
+ *     "Adjust HSL", "Adjust HSV", "Duotone", "Grayscale", "Vibrance", "Hyper Saturation",
+ *     "Negative", "Posterize", "Solarize", "Threshold", "Tint", "Watercolor Tint",
+ *     "Mask Generate HSL", "HDRI".
+ * - Blur, sharpen, noise and edges:
+ *   - not built yet: "Blur", "Blur More", "Gaussian Blur", "Motion Blur", "Motion Blur 2",
+ *     "Radial Blur", "Radial Blur 2", "Zoom Blur", "Zoom Blur 2", "Surface Blur",
+ *     "Noise Reduction 2", "Haze Blur", "Denoise", "Despeckle", "Dust and Scratches",
+ *     "Add Gaussian Noise", "Add Negative Exponential Noise", "Add Rayleigh Noise",
+ *     "Add Uniform Noise", "Radiant", "Radiant 2", "Sharpen", "Sharpen More", "Unsharp Mask",
+ *     "Adaptive Unsharp Mask", "Adaptive Sharpen", "Enhance Detail", "Feather", "Edge2", "Edge3",
+ *     "Arithmetic Mean", "Geometric Mean", "Harmonic Mean", "Maximum2", "Minimum2", "Midpoint",
+ *     "Median", "Deinterlace", "High Pass", "Edge", "Maximum", "Minimum".
+ * - Artistic:
+ *   - not built yet: "Charcoal", "Charcoal 2", "Color Pencil", "Color Pencil 2", "Crayon",
+ *     "Pointillism", "Oil Paint", "Stipple", "Watercolor and Ink", "Halftone", "Mosaic", "Bevel",
+ *     "Crackle", "Drop Shadow", "Emboss", "Fingerprint", "Frosted Glass", "Gausy", "Glow",
+ *     "Glow Inner", "Glow Outer", "Scribble", "Bump", "Emboss2", "Emboss3", "Emboss4",
+ *     "Outliner 1", "Outliner 2".
+ * - Distortions:
+ *   - not built yet: "Elliptical", "Lens", "Marble OLD", "Marble", "Distort by Scratch Layer",
+ *     "Offset", "Perspective", "Warp", "Warp Edge", "Warp 3 Point", "Stretch", "Stretch Edge",
+ *     "Vertical Pivot", "Horizontal Pivot", "Skew", "Pinch", "Ripple", "Spin", "Spin Wave", "Wave",
+ *     "Wow", "Zig Zag", "Twirl", "Sine Distortion", "Kaleidoscope", "Scratch", "Waves", "Divider",
+ *     "Carpet", "Glass", "Voxel", "Zoom", "Reduce", "Rotate", "Rotate v2", "Horizontal Flip",
+ *     "Vertical Flip", "Tilt", "Seamless".
+ * - Generators, textures, scripts and plug-ins:
+ *   - not built yet: "Patternizer", "Color Noise", "Hugo Noise", "Perlin Noise", "Lines", "Points",
+ *     "Circles", "Rectangles", "Splines", "Worms", "Fibers", "Trees", "Generate Noise", "Blobs",
+ *     "Plasma", "Sine Plasma", "Fractal Plasma", "Generate Perlin Noise", "Pattern",
+ *     "Pattern Explorer", "Clip Fill", "Backgrounds Material", "Backgrounds Nature",
+ *     "Backgrounds Surface", "Backgrounds Other", "Backgrounds Utility",
+ *     "Texturize Emboss Material", "Texturize Emboss Nature", "Texturize Emboss Surface",
+ *     "Texturize Emboss Other", "Texturize Emboss Utility", "Texturize Bump Material",
+ *     "Texturize Bump Nature", "Texturize Bump Surface", "Texturize Bump Other",
+ *     "Texturize Bump Utility", "Displacement Bump Material", "Displacement Bump Nature",
+ *     "Displacement Bump Surface", "Displacement Bump Other", "Displacement Bump Utility",
+ *     "Lua Filter", "Adobe Compatible Plug-ins".
  * @{
  */
-/** Not built yet. Applies the effect effectName to the current layer through the working buffers (CVL_IPLAllocSrcBuffer32 and CVL_IPLAllocDstBuffer32 first). reserved: unused; variantVal: seed, 0 = random; sliderVal1..6: tenths of a percent; styleVal1, styleVal2: variants (styleVal1 is the work buffer index of the buffer commands); flagVal1..6: flags; red, green, blue: 8-bit colour; path: script, texture or plug-in file. Returns 0 without the two buffers, else 1 (also for an unknown name); a failure inside records "IPLImageProc Excpt". */
+/** Applies the effect effectName to the current layer through the working buffers (CVL_IPLAllocSrcBuffer32 and CVL_IPLAllocDstBuffer32 first). reserved: unused; variantVal: seed, 0 = random; sliderVal1..6: tenths of a percent; styleVal1, styleVal2: variants (styleVal1 is the work buffer index of the buffer commands); flagVal1..6: flags; red, green, blue: 8-bit colour; path: script, texture or plug-in file. Returns 0 without the two buffers, else 1 (also for an unknown name and for a name not built yet, which records "Effect not built: NAME"); a failure inside records "IPLImageProc Excpt". The effect names are listed for this group. */
 int32_t CVL_IPLImageProcess(int32_t reserved, const char *effectName, int32_t variantVal, int32_t sliderVal1, int32_t sliderVal2, int32_t sliderVal3, int32_t sliderVal4, int32_t sliderVal5, int32_t sliderVal6, int32_t styleVal1, int32_t styleVal2, int32_t flagVal1, int32_t flagVal2, int32_t flagVal3, int32_t flagVal4, int32_t flagVal5, int32_t flagVal6, int32_t red, int32_t green, int32_t blue, const char *path);
 /** @} */
 
@@ -1298,7 +1387,7 @@ const char *CVL_PhotoshopPluginNextName(void);
  * @defgroup lua Lua filter scripts
  * @{
  */
-/** Not built yet. Runs the Lua filter script at path on the current layer with the effect arguments of CVL_IPLImageProcess (sliders in tenths of a percent). */
+/** Runs the Lua filter script at path (a Lua 5.1 text file; precompiled chunks are refused) on the current layer. Needs the two effect buffers (CVL_IPLAllocSrcBuffer32, CVL_IPLAllocDstBuffer32); without them it does nothing. The destination starts as a copy of the source; the script reads pixels with the get_ functions and writes them with the set_ functions, and sees width, height, variantVal, sliderVal1..6 as fractions (the tenths of a percent x 0.001, so 1000 is 1.0), styleVal1..2 counted from 1 (the value passed + 1) and flagVal1..6 as booleans (low byte nonzero); scripts/README.md and the scripts there show the functions. When the script ends the destination is loaded into the current layer through the mask. A script that fails to load or run records its message ("script.lua:LINE: ...", or "cannot open PATH") as the last error, prints it to stderr, and leaves the layer as the script had flushed it; a script is stopped after 1 GB of Lua memory, or by Escape or Ctrl-C. The paint-script recording functions write scripts/luapaint.srp under CVL_SetStartDir. It does not mark the canvas changed: call CVL_InvalidateDirtyUndoCanvas and then CVL_SaveUndoBuffer to record the change. */
 void CVL_LuaFilterRun(const char *path, int32_t variantVal, int32_t sliderVal1, int32_t sliderVal2, int32_t sliderVal3, int32_t sliderVal4, int32_t sliderVal5, int32_t sliderVal6, int32_t styleVal1, int32_t styleVal2, int32_t flagVal1, int32_t flagVal2, int32_t flagVal3, int32_t flagVal4, int32_t flagVal5, int32_t flagVal6);
 /** @} */
 
@@ -1314,11 +1403,11 @@ void CVL_LuaFilterRun(const char *path, int32_t variantVal, int32_t sliderVal1, 
  */
 /** Decodes an image file into the incoming-image buffer (RGBA32); returns 1 on success, 0 when the file cannot be opened or decoded (the buffer then stays as it was). Failure records "ReadFromFile Excpt". */
 int32_t CVL_ReadFromFile(const char *path);
-/** Decodes a file (camera raw and other formats) with ImageMagick into the incoming-image buffer; 1 on success, else 0. */
+/** Decodes a file (camera raw and the other formats ImageMagick reads) into the incoming-image buffer; 1 on success, else 0 (the buffer then stays as it was). Failure records "ReadFromFileRAW Excpt". */
 int32_t CVL_ReadFromFileRAW(const char *path);
 /** The same as CVL_ReadFromFileRAW. */
 int32_t CVL_ImportFromFile(const char *path);
-/** The older camera-raw reader; 1 on success, else 0. */
+/** The older camera-raw reader (camera raw files only) into the incoming-image buffer; 1 on success, else 0. Failure records "ReadFromFileRAW Excpt". */
 int32_t CVL_ReadFromFileRAW_OLD(const char *path);
 /** Width in pixels of the incoming image. */
 int32_t CVL_GetNewRGBAWidth(void);
@@ -1354,10 +1443,9 @@ int32_t CVL_ReadFromFileRGBA32(uint8_t *dst, int32_t width, int32_t height, cons
  * @defgroup filewrite Image files: writing
  * @brief The format comes from ext, compared without regard to case, dot included.
  *
- * The file is opened for writing before the pixels are encoded, so a write
- * that fails (an unknown extension included) leaves path empty or cut short:
- * to keep an existing file safe, write to a new name and CVL_RenameFile it
- * over the old one on success. RGB24 writers take
+ * A write goes to a temporary file in the target's folder that replaces path
+ * only when it is complete, so a failed write (an unknown extension, a full
+ * disk) leaves the file that was there byte for byte. RGB24 writers take
  * ".bmp", ".png", ".jpg" (quality 97), ".gif", ".pcx", ".psd", ".emf", ".wmf";
  * RGBA32 writers ".png", ".tga", ".tif". The page writers merge the visible
  * layers row by row: CVL_SavePageToFileRGB24 takes ".bmp", ".png", ".jpg";
@@ -1393,89 +1481,118 @@ int32_t CVL_MakeWebPic(const char *srcPath, const char *dstPath, int32_t maxWidt
 
 /**
  * @defgroup clipboard Clipboard
- * @brief Not built yet: every export of this group.
+ * @brief Images to and from the clipboard, as device-independent bitmaps.
+ *
+ * With an X display (DISPLAY) the engine owns the CLIPBOARD selection after a
+ * put and serves it as image/bmp until another program takes it, and reads what
+ * another program holds; without a display an in-process clipboard holds the
+ * image, so copy and paste still work within the host.
  * @{
  */
-/** Not built yet. The current layer to the clipboard; applyMask flag scales alpha by the mask. */
+/** Puts the current layer (canvas-sized, 8-bit) on the clipboard; applyMask flag (low byte): with the mask enabled, alpha is scaled by it. Failure records "ToClipBoard Excpt". */
 void CVL_ToClipboard(int32_t applyMask);
-/** Not built yet. The rectangle x0, y0 to x1, y1 of the current layer to the clipboard. */
+/** Puts the rectangle between the corners (x0, y0) and (x1, y1) of the current layer (width |x1 - x0|, height |y1 - y0|; nothing when either is 0) on the clipboard, alpha scaled by the enabled mask. A rectangle reaching outside the canvas records "ToClipBoardRect Excpt". */
 void CVL_ToClipboardRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-/** Not built yet. A packed RGBA32 host image (width x height) placed at (x, y) to the clipboard; applyMask flag. */
+/** Puts a packed RGBA32 host image (width x height) on the clipboard. The host's pixels are changed in place: with applyMask and the mask enabled their alpha is scaled by the mask as if the image lay at canvas (x, y) (keep it inside the canvas), and a fully opaque image gets alpha 0 everywhere, the clipboard's form of "no alpha". Nothing for NULL or an empty size; failure records "RGBA32ToClipBoardRect Excpt". */
 void CVL_RGBA32ToClipboardRect(uint8_t *pixels, int32_t x, int32_t y, int32_t width, int32_t height, int32_t applyMask);
-/** Not built yet. The clipboard image into the incoming-image buffer; 1 if filled, else 0. */
+/** Reads the clipboard image into the incoming-image buffer (see the file-reading group: CVL_GetNewRGBAWidth, CVL_GetNewRGBA32, CVL_DeleteNewRGBA); 1 if filled, 0 when the clipboard holds no image. */
 int32_t CVL_FromClipboard(void);
-/** Not built yet. Pastes the clipboard into the current layer at (x, y) (centred on it with the centre flag); 1 if pasted. */
+/** Pastes the clipboard image into the current layer with its top-left at (x, y), or centred on (x, y) when centre is 1: composited over the layer's pixels and loaded back through the mask; 1 if pasted, 0 without an image. The incoming-image buffer is released afterwards. */
 int32_t CVL_FromClipboardInto(int32_t x, int32_t y, int32_t centre);
-/** Not built yet. Pastes scaled to size and turned by angle degrees, with smooth, blend-mode code, paint-layer and mask flags. */
+/** Pastes the clipboard image scaled so that its longer side is size pixels and turned by angle degrees (smooth flag: smooth resampling), top-left at (x, y) or centred on it (centre 1), merged with the blend-mode code blendMode (0..75) at full opacity into the paint layer when paintLayer is 1 and there is one, else into the current layer; applyMask flag scales it by the mask and the paper texture. The scaled, turned image is cached for the next call with the same size, angle and smooth (CVL_ClearClipEX2Cache drops it). Always returns 0; failure records "FromClipBoardIntoEX Excpt". */
 int32_t CVL_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centre, int32_t smooth, int32_t blendMode, int32_t paintLayer, int32_t applyMask);
-/** Not built yet. Releases the paste cache of CVL_FromClipboardIntoEX2. */
+/** Releases the cache of CVL_FromClipboardIntoEX2. */
 void CVL_ClearClipEX2Cache(void);
-/** Not built yet. Pastes stretched to width x height at (x, y). */
+/** As CVL_FromClipboardIntoEX2 with the image stretched to width x height (at least 1 x 1) at (x, y), without turning or cache. Always returns 0; failure records "FromClipBoardWarpSize Excpt". */
 int32_t CVL_FromClipboardWarpSize(int32_t x, int32_t y, int32_t width, int32_t height, int32_t smooth, int32_t blendMode, int32_t paintLayer, int32_t applyMask);
-/** Not built yet. Flips the clipboard image: direction 1 horizontally, other values vertically. */
+/** Flips the clipboard image in place on the clipboard: direction 1 left-right, any other value top-bottom. */
 void CVL_ClipboardFlip(int32_t direction);
-/** Not built yet. Writes the clipboard image to a file (format by ext). */
+/** Writes the clipboard image to path as CVL_WriteToFileRGBA32 does (ext ".png", ".tga" or ".tif"; dpi stored); 1 on success, 0 without an image or on failure. */
 int32_t CVL_FromClipboardToFile(const char *path, const char *ext, int32_t dpi);
-/** Not built yet. Puts an image file on the clipboard; 0 if the file gave no image. */
+/** Reads an image file (any format CVL_ReadFromFile reads) and puts it on the clipboard; 1 on success, 0 if the file gave no image. */
 int32_t CVL_ToClipboardFromFile(const char *path);
-/** Not built yet. The clipboard image becomes the image brush at size pixels. */
+/** The clipboard image, scaled so that its longer side is size pixels and centred on a transparent size x size square, becomes the image brush (as CVL_LoadImageBrushFromRGBA32; size at most maxBrushSize). */
 void CVL_FromClipboardToImageBrush(int32_t size);
-/** Not built yet. Writes the clipboard image as an image-brush PNG of size pixels. */
+/** Writes the clipboard image, scaled and centred as for CVL_FromClipboardToImageBrush, to path as an RGBA PNG of size x size pixels at 300 dpi. */
 void CVL_FromClipboardToImageBrushFile(const char *path, int32_t size);
-/** Not built yet. Writes the clipboard image as a brush-shape PNG of size pixels turned by angle. */
+/** Writes the clipboard image as a brush-tip PNG of size x size pixels turned by angle degrees: a grey image whose white is the tip (the image's alpha, or, for an opaque image, its darkness), for CVL_SetTool's shape source. */
 void CVL_FromClipboardToShapeFile(const char *path, int32_t size, int32_t angle);
 /** @} */
 
 /**
  * @defgroup capture Screen capture and scanner
- * @brief Not built yet: every export of this group.
+ * @brief The screen of the X display, and scanners through SANE.
+ *
+ * Without a display or a scanner the calls answer 0. A capture or a scan that
+ * fails (no display, no device, the device refuses) also records the export's
+ * name without "CVL_" followed by " Excpt" (for example "ScreenCapture Excpt").
+ * There is no scanner dialog: CVL_TwainSelectSource takes the first device
+ * SANE lists, and CVL_TwainAcquire scans from that device (or SANE's first
+ * device when none was selected). The images arrive in the incoming-image
+ * buffer (see the file-reading group) as RGBA32.
  * @{
  */
-/** Not built yet. The whole screen into the incoming-image buffer; 1 if filled. */
+/** Captures the whole screen into the incoming-image buffer; 1 if filled, else 0. */
 int32_t CVL_ScreenCapture(void);
-/** Not built yet. The whole screen pasted into the current layer at (0, 0); 1 if pasted. */
+/** Captures the whole screen and pastes it into the current layer at (0, 0) (composited over the layer, loaded back through the mask); 1 if pasted, else 0. The incoming-image buffer is released afterwards. */
 int32_t CVL_ScreenCaptureInto(void);
-/** Not built yet. 1 when a scanner interface is available, else 0. */
+/** 1 when a scanner interface (SANE) is available, else 0. */
 int32_t CVL_IsTwain(void);
-/** Not built yet. Lets the user choose the scanner; 1 on success. */
+/** Chooses the scanner (the first device SANE lists); 1 when there is one, else 0. */
 int32_t CVL_TwainSelectSource(void);
-/** Not built yet. Scans one image into the incoming-image buffer; 1 if filled. */
+/** Scans one page from the chosen scanner into the incoming-image buffer; 1 if filled, else 0. */
 int32_t CVL_TwainAcquire(void);
 /** @} */
 
 /**
  * @defgroup animation AVI and animated GIF export
- * @brief Not built yet: every export of this group.
+ * @brief Frames of the canvas size into an uncompressed AVI or an animated GIF.
+ *
+ * Workflow: CVL_CreateAVI or CVL_CreateGIF (the frame size is the canvas size
+ * at that moment), one write per frame, then CVL_CloseAVI or CVL_CloseGIF,
+ * which finishes the file. Opening a second file of the same kind closes the
+ * first. A frame of another size is not written and records the writer's
+ * failure message. Failures record the export's name without "CVL_" followed
+ * by " Excpt" (for example "CreateAVI Excpt").
  * @{
  */
-/** Not built yet. Opens an AVI file for frames of the canvas size, each shown duration milliseconds. */
+/** Opens an AVI file at path for 24-bit frames of the canvas size, each shown duration milliseconds (0 or less counts as 1). Always returns 0: a file that cannot be created records "CreateAVI Excpt". An AVI already open is closed first. */
 int32_t CVL_CreateAVI(const char *path, int32_t duration);
-/** Not built yet. Adds a bitmap file as a frame. */
+/** Adds the image file at path (any format CVL_ReadFromFile reads; alpha dropped) as a frame; nothing without an open AVI. A file that cannot be read, or of another size, records "WriteAVI Excpt". */
 void CVL_WriteAVI(const char *path);
-/** Not built yet. Adds a packed RGB24 frame of the AVI's size. */
+/** Adds a packed RGB24 frame (bytes red, green, blue; width x height must be the AVI's size, else "WriteAVI_RGB24 Excpt" is recorded and nothing written); nothing without an open AVI or with NULL pixels. */
 void CVL_WriteAVI_RGB24(const uint8_t *pixels, int32_t width, int32_t height);
-/** Not built yet. Closes the AVI file. */
+/** Finishes and closes the AVI file; returns 1 when it was written, 0 when none was open or on failure ("CloseAVI Excpt"). */
 int32_t CVL_CloseAVI(void);
-/** Not built yet. Opens an animated GIF of the canvas size; delay in milliseconds per frame; palette of 1024 bytes or NULL. Returns the delay in hundredths of a second. */
+/** Opens an animated GIF at path of the canvas size; delay: milliseconds per frame (stored in hundredths of a second, so 100 gives 10); palette: 1024 bytes (256 entries of red, green, blue and one unused byte), the file's global colour table, or NULL for black; the file loops. Returns the delay in hundredths of a second, 0 on failure ("CreateGIF Excpt"). A GIF already open is closed first. */
 int32_t CVL_CreateGIF(const char *path, int32_t delay, const uint8_t *palette);
-/** Not built yet. Adds a packed RGB24 frame of the GIF's size. */
+/** Adds a packed RGB24 frame of the GIF's size, reduced to its own 256-colour palette; another size records "WriteGIF_RGB24 Excpt"; nothing without an open GIF or with NULL pixels. */
 void CVL_WriteGIF_RGB24(const uint8_t *pixels, int32_t width, int32_t height);
-/** Not built yet. Closes the GIF file. */
+/** Finishes and closes the GIF file; returns 1 when it was written, 0 when none was open or on failure ("CloseGIF Excpt"). */
 int32_t CVL_CloseGIF(void);
 /** @} */
 
 /**
  * @defgroup pdf PDF documents
- * @brief Not built yet: every export of this group.
+ * @brief Image files as the pages of a PDF document or slide show.
+ *
+ * Workflow: CVL_I2PDF_Reset, CVL_I2PDF_AddImage per page, then
+ * CVL_I2PDF_MakePDF or CVL_I2PDF_MakePDFSlideshow. Each image is a page at 96
+ * dots per inch framed by a grey border of 20 points. The image files are
+ * deleted once the document is in place, so add copies of files the host
+ * keeps. The document is written beside path and renamed over it when
+ * complete: a failure (an image that cannot be read, a file that cannot be
+ * written) leaves the earlier file and every image file as they were. Either
+ * Make call empties the list.
  * @{
  */
-/** Not built yet. Starts a new PDF document list. */
+/** Empties the list of pages; returns 1. */
 int32_t CVL_I2PDF_Reset(void);
-/** Not built yet. Adds an image file as a page. */
+/** Adds the image file at path as the next page (read when the document is made); returns 1, 0 for a NULL or empty path. */
 int32_t CVL_I2PDF_AddImage(const char *path);
-/** Not built yet. Writes the PDF to path. */
+/** Writes the pages to the PDF file at path, deletes the image files and empties the list; returns 1 on success, 0 on failure ("I2PDF_MakePDF Excpt"). */
 int32_t CVL_I2PDF_MakePDF(const char *path);
-/** Not built yet. Writes the PDF to path as a slide show. */
+/** As CVL_I2PDF_MakePDF for a slide show: the document opens full screen and shows each page 9 seconds, then dissolves into the next; failure records "I2PDF_MakePDFSlideshow Excpt". */
 int32_t CVL_I2PDF_MakePDFSlideshow(const char *path);
 /** @} */
 
@@ -1505,7 +1622,7 @@ void CVL_PutRGBA32LayerLineRLE(const uint8_t *src, int32_t layer, int32_t row);
 int32_t CVL_GetMaskLineRLE(uint8_t *dst, int32_t row);
 /** Decodes a line into row of the mask. */
 void CVL_PutMaskLineRLE(const uint8_t *src, int32_t row);
-/** Packs slot layer as a zlib stream of its RGBA32 bytes at level (0..9) into dst of capacity bytes; returns the packed length, 0 without pixels or when it does not fit. ignored: unused. */
+/** Packs slot layer as a zlib stream of its RGBA32 bytes at level (0..9) into dst of capacity bytes; returns the packed length, 0 without pixels or when it does not fit. Failure records "GetRGBA32Layer Excpt". ignored: unused. */
 int32_t CVL_GetRGBA32LayerCompressed(uint8_t *dst, int32_t ignored, int32_t capacity, int32_t layer, int32_t level);
 /** Unpacks length bytes made by CVL_GetRGBA32LayerCompressed into slot layer (no mask applied). ignored: unused. */
 void CVL_LoadRGBA32LayerCompressed(const uint8_t *src, int32_t ignored, int32_t length, int32_t layer);

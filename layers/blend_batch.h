@@ -41,13 +41,19 @@ struct IntLanes {
     BatchInts v;
 };
 
+typedef double BatchDoubles __attribute__((vector_size(64), aligned(16)));
+
 // colour / 65280 and alpha / 65535 of 16-bit values: the single-precision
-// quotient, the same value as normColour / normAlpha give.
+// quotient, the same value as normColour / normAlpha give. It is taken as the
+// double product with the reciprocal rounded to float, which is that
+// correctly rounded quotient for every 16-bit value (no quotient of one lies
+// near enough to a float halfway point for the two to part), at the cost of
+// multiplications instead of divisions.
 __attribute__((always_inline)) inline Lanes batchColour(IntLanes c) {
-    return {__builtin_convertvector(c.v, BatchFloats) / 65280.0f};
+    return {__builtin_convertvector(__builtin_convertvector(c.v, BatchDoubles) * (1.0 / 65280.0), BatchFloats)};
 }
 __attribute__((always_inline)) inline Lanes batchAlpha(IntLanes a) {
-    return {__builtin_convertvector(a.v, BatchFloats) / 65535.0f};
+    return {__builtin_convertvector(__builtin_convertvector(a.v, BatchDoubles) * (1.0 / 65535.0), BatchFloats)};
 }
 
 // limitUnit on every lane: NaN and values below 0 become 0, above 1 become 1.

@@ -10,7 +10,6 @@ CVL_EXPORT int32_t CVL_CreateLayer(int32_t layer, int32_t width, int32_t height)
 }
 CVL_EXPORT void CVL_DeleteLayer(int32_t layer) { deleteLayer(layer); }
 CVL_EXPORT void CVL_SwapLayers(int32_t a, int32_t b) { swapLayers(a, b); }
-CVL_EXPORT void CVL_SetLayer(int32_t layer) { setLayer(layer); }
 CVL_EXPORT int32_t CVL_GetLayerNum(void) { return engine().layers.currentLayerIndex; }
 CVL_EXPORT int32_t CVL_GetLayerCount(void) { return layerCount(); }
 CVL_EXPORT void CVL_SetLayerOptions(int32_t layer, int32_t visible, int32_t alphaLocked,

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "brush/texture.h"
 #include "core/engine.h"
-#include "layers/fill.h"
-#include "history/history.h"
 #include "layers/blend_names.h"
+#include "layers/fill.h"
+#include "layers/texture.h"
 #include "toolkit/toolkit.h"
 
 namespace cvl {
@@ -72,17 +71,17 @@ void swapLayers(int32_t a, int32_t b) {
     std::swap(*sa, *sb);
 }
 
-void setLayer(int32_t index) {
+bool setLayer(int32_t index) {
     LayersState& t = table();
     LayerSlot* s = layerWithPixels(index);
-    if (!s) return;
+    if (!s) return false;
     if (s->blendMode == kTexturize3) deleteTexture();
     LayerSlot* previous = t.currentLayer;
     if (previous && previous != s && previous->visible && previous->blendMode == kTexturize3)
         createTexture(static_cast<int32_t>(previous - t.layers));
     t.currentLayer = s;
     t.currentLayerIndex = index;
-    saveUndoBackBuffer(index);
+    return true;
 }
 
 int32_t layerCount() {

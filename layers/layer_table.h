@@ -16,7 +16,9 @@ LayerSlot* currentLayerWithPixels();
 int32_t createLayer(int32_t index, int32_t width, int32_t height);
 void deleteLayer(int32_t index);
 void swapLayers(int32_t a, int32_t b);
-void setLayer(int32_t index);
+// Makes a slot with pixels the current layer (false for one without); the
+// history refreshes its back buffer on top of this (selectLayer).
+bool setLayer(int32_t index);
 int32_t layerCount();
 void setLayerOptions(int32_t index, int32_t visible, int32_t alphaLocked, int32_t opacityPercent,
                      const char* name);

@@ -81,14 +81,14 @@ void rowGeneric(const uint16_t* s, const uint16_t* m, uint16_t* d, int32_t n, co
 // and the same limits as the scalar colour stage (max and min against 0 and 1
 // treat NaN as the scalar limit does), so the results agree to the bit.
 // One pixel's r, g, b, a normalised, as floats.
-__attribute__((target("avx2"), always_inline)) inline __m128 unit(const uint16_t* px) {
+__attribute__((target("avx2,fma"), always_inline)) inline __m128 unit(const uint16_t* px) {
     const __m256d scale = _mm256_set_pd(1.0 / 65535.0, 1.0 / 65280.0, 1.0 / 65280.0, 1.0 / 65280.0);
     const __m128i wide = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(px)));
     return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(wide), scale));
 }
 
 template <int Code>
-__attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const uint16_t* s, __m128i ai,
+__attribute__((target("avx2,fma"), always_inline)) inline void blendFourAvx2(const uint16_t* s, __m128i ai,
                                                                         uint16_t* d, bool alphaLock) {
     __m128 s0 = unit(s), s1 = unit(s + 4), s2 = unit(s + 8), s3 = unit(s + 12);
     __m128 d0 = unit(d), d1 = unit(d + 4), d2 = unit(d + 8), d3 = unit(d + 12);
@@ -128,6 +128,17 @@ __attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const u
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), p23);
 }
 
+// x / den for whole numbers x of 0..65535 and den 65280 or 65535, as the
+// correctly rounded float quotient: the product with the rounded reciprocal,
+// corrected once by its residual. For every such x and both divisors this is
+// the division's own result (each of the 2 x 65536 quotients has been checked
+// against the division), at the cost of a multiplication and two fused
+// multiply-adds instead of a division.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 quotient(__m256 x, __m256 den, __m256 recip) {
+    const __m256 q = _mm256_mul_ps(x, recip);
+    return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, den, x), recip, q);
+}
+
 // Four pixels over an opaque destination (every destination alpha 65535),
 // each needing the colour stage. With da = 1, D = d x 1 is d, ao is exactly 1
 // (see above) and S x (1 - da) is +0, so X is S + D x (1 - sa) for Normal and
@@ -142,18 +153,21 @@ __attribute__((target("avx2"), always_inline)) inline void blendFourAvx2(const u
 // rounded to float, and no quotient of a 16-bit value lies near enough to a
 // float halfway point for the two to part).
 template <int Code>
-__attribute__((target("avx2"), always_inline)) inline void blendFourOpaqueAvx2(const uint16_t* s, uint16_t* d) {
+__attribute__((target("avx2,fma"), always_inline)) inline void blendFourOpaqueAvx2(const uint16_t* s, uint16_t* d) {
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const __m256 colourScale = _mm256_set1_ps(65280.0f);
     const __m256 pairScale = _mm256_setr_ps(65280.0f, 65535.0f, 65280.0f, 65535.0f, 65280.0f, 65535.0f, 65280.0f,
                                             65535.0f);
+    const __m256 colourRecip = _mm256_set1_ps(1.0f / 65280.0f);
+    const __m256 pairRecip = _mm256_setr_ps(1.0f / 65280.0f, 1.0f / 65535.0f, 1.0f / 65280.0f, 1.0f / 65535.0f,
+                                            1.0f / 65280.0f, 1.0f / 65535.0f, 1.0f / 65280.0f, 1.0f / 65535.0f);
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
     // rb: r0 b0 r1 b1 ..., ga: g0 a0 g1 a1 ... normalised.
-    const __m256 srb = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(sv, low16)), colourScale);
-    const __m256 sga = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(sv, 16)), pairScale);
-    const __m256 drb = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(dv, low16)), colourScale);
-    const __m256 dga = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(dv, 16)), pairScale);
+    const __m256 srb = quotient(_mm256_cvtepi32_ps(_mm256_and_si256(sv, low16)), colourScale, colourRecip);
+    const __m256 sga = quotient(_mm256_cvtepi32_ps(_mm256_srli_epi32(sv, 16)), pairScale, pairRecip);
+    const __m256 drb = quotient(_mm256_cvtepi32_ps(_mm256_and_si256(dv, low16)), colourScale, colourRecip);
+    const __m256 dga = quotient(_mm256_cvtepi32_ps(_mm256_srli_epi32(dv, 16)), pairScale, pairRecip);
     const __m256 saf = _mm256_permute_ps(sga, 0xF5);  // sa of each pixel in both of its lanes
     const __m256 S[2] = {_mm256_mul_ps(srb, saf), _mm256_mul_ps(sga, saf)};
     const __m256 D[2] = {drb, dga};
@@ -178,13 +192,13 @@ __attribute__((target("avx2"), always_inline)) inline void blendFourOpaqueAvx2(c
 }
 
 // The green channels of two groups of four pixels, pixel j of each side by side.
-__attribute__((target("avx2"), always_inline)) inline __m256i greens(__m256i a, __m256i b) {
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i greens(__m256i a, __m256i b) {
     const __m256i low16q = _mm256_set1_epi64x(0xFFFF);
     return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi64(a, 16), low16q),
                            _mm256_slli_epi64(_mm256_and_si256(_mm256_srli_epi64(b, 16), low16q), 32));
 }
-__attribute__((target("avx2"), always_inline)) inline __m256 unitColour(__m256i v) {
-    return _mm256_div_ps(_mm256_cvtepi32_ps(v), _mm256_set1_ps(65280.0f));
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 unitColour(__m256i v) {
+    return quotient(_mm256_cvtepi32_ps(v), _mm256_set1_ps(65280.0f), _mm256_set1_ps(1.0f / 65280.0f));
 }
 
 // Eight pixels over an opaque destination, as above, with the green channels
@@ -192,7 +206,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256 unitColour(__m256i 
 // that no lane carries a value that is thrown away: 32-bit lane pairs hold
 // pixel j of the first group and pixel j of the second.
 template <int Code>
-__attribute__((target("avx2"), always_inline)) inline void blendEightOpaqueAvx2(const uint16_t* s, uint16_t* d) {
+__attribute__((target("avx2,fma"), always_inline)) inline void blendEightOpaqueAvx2(const uint16_t* s, uint16_t* d) {
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const __m256i low32q = _mm256_set1_epi64x(0xFFFFFFFF), high32q = _mm256_set1_epi64x(int64_t(0xFFFFFFFF00000000));
     const __m256 alphaScale = _mm256_set1_ps(65535.0f);
@@ -201,7 +215,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendEightOpaqueAvx2(
     const __m256i dA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
     const __m256i dB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 16));
     const __m256i alphas = _mm256_or_si256(_mm256_srli_epi64(sA, 48), _mm256_slli_epi64(_mm256_srli_epi64(sB, 48), 32));
-    const __m256 sa = _mm256_div_ps(_mm256_cvtepi32_ps(alphas), alphaScale);
+    const __m256 sa = quotient(_mm256_cvtepi32_ps(alphas), alphaScale, _mm256_set1_ps(1.0f / 65535.0f));
     const __m256 saA = _mm256_permute_ps(sa, 0xA0), saB = _mm256_permute_ps(sa, 0xF5);
     const __m256 S[3] = {_mm256_mul_ps(unitColour(_mm256_and_si256(sA, low16)), saA),
                          _mm256_mul_ps(unitColour(_mm256_and_si256(sB, low16)), saB),
@@ -236,7 +250,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendEightOpaqueAvx2(
 // destination: source alpha not 0 (nor 0xFF00 or more for Normal) and
 // destination alpha 65535.
 template <int Code>
-__attribute__((target("avx2"), always_inline)) inline bool opaqueFour(const uint16_t* s, const uint16_t* d) {
+__attribute__((target("avx2,fma"), always_inline)) inline bool opaqueFour(const uint16_t* s, const uint16_t* d) {
     const __m256i sA = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), 48);
     const __m256i dA = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)), 48);
     __m256i other = _mm256_or_si256(_mm256_cmpeq_epi64(sA, _mm256_setzero_si256()),
@@ -275,7 +289,7 @@ void rowFast(const uint16_t* s, const uint16_t*, uint16_t* d, int32_t n, const L
 // With AVX2, runs of four pixels that all need the colour stage go through it
 // side by side.
 template <int Code>
-__attribute__((target("avx2"))) void rowFastAvx2(const uint16_t* s, const uint16_t*, uint16_t* d, int32_t n,
+__attribute__((target("avx2,fma"))) void rowFastAvx2(const uint16_t* s, const uint16_t*, uint16_t* d, int32_t n,
                                                  const LoopParams& p) {
     const bool scaleA = p.opacity2 < 255 || p.opacity < 255;
     const __m256i zero = _mm256_setzero_si256(), opaqueFrom = _mm256_set1_epi64x(0xFEFF);
@@ -375,7 +389,7 @@ void mergeRGBA64(const MergeJob& job) {
 
     RowFn row = rowGeneric;
     if (!masked && p.code >= 0 && p.code < 32) {
-        static const bool avx2 = __builtin_cpu_supports("avx2");
+        static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
         if (p.code == 0) row = avx2 ? rowFastAvx2<0> : rowFast<0>;
         else if (p.code == 1) row = avx2 ? rowFastAvx2<1> : rowFast<1>;
         else row = rowPlainTable;
@@ -401,7 +415,7 @@ void mergeRGBA64(const MergeJob& job) {
         row(s, m, d, cols, p);
     };
     if (independent) {
-        parallel_rows(static_cast<int>(rows), parallel_grain(int64_t{cols} * 2), [&](int r0, int r1) {
+        parallel_rows(static_cast<int>(rows), parallel_grain(int64_t{cols} * 4), [&](int r0, int r1) {
             for (int64_t y = y0 + r0; y < y0 + r1; ++y) runRow(y);
         });
     } else {

@@ -13,14 +13,17 @@
 // one-pixel form of the same stage. The finished pixels then get the tracing
 // average, the checkerboard and the selection overlay, and are written as
 // blue, green, red, once each (1:1 and stepped) or n times (magnified by n).
-// All working memory lives on the stack.
+// The output rows are shared among threads, each chunk of rows with working
+// memory of its own on its stack.
 #include "layers/render.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/engine.h"
+#include "core/parallel.h"
 #include "layers/blend.h"
 #include "layers/blend_batch.h"
 #include "layers/layer_table.h"
@@ -537,12 +540,9 @@ void renderRows(uint8_t* view, int64_t stride, int32_t x, int32_t y, int32_t w, 
     }
     if (cols <= 0 || rows <= 0) return;
 
-    Composite cp;
-    int32_t srcCols[kChunk];
-    alignas(32) int32_t result[4][kChunk];
-    uint8_t pixels[kChunk * 3];  // finished pixels of a magnified chunk, before they are repeated
-    const bool plainFinish = !fin.trace && !fin.mask;
-    // Row steps of the stepped regime, the fraction carried over the whole call.
+    // The source row of every output row first: the stepped regime carries
+    // its fraction over the whole call, so the rows can then be shared.
+    std::vector<int32_t> sourceRows(static_cast<size_t>(rows));
     int64_t rowStep = 0;
     float rowCarry = 0.0f;
     for (int64_t j = 0; j < rows; ++j) {
@@ -558,44 +558,56 @@ void renderRows(uint8_t* view, int64_t stride, int32_t x, int32_t y, int32_t w, 
                 rowStep += step;
             }
         }
-        cy = std::min(cy, c.canvasHeight - 1);
-        uint8_t* out = view + j * stride;
-        // Output columns of this row come from source columns in chunks.
-        const int32_t rep = regime == Regime::Magnified ? n : 1;
-        const int64_t sourceCount = regime == Regime::Magnified ? (cols + n - 1) / n : cols;
-        ColumnSteps steps(x, f, c.canvasWidth);
-        int64_t written = 0;
-        for (int64_t first = 0; first < sourceCount; first += kChunk) {
-            const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, sourceCount - first));
-            for (int32_t p = 0; p < count; ++p)
-                srcCols[p] = regime == Regime::Stepped
-                                 ? steps.take()
-                                 : static_cast<int32_t>(std::min<int64_t>(x + first + p, c.canvasWidth - 1));
-            for (int32_t p = count; p < roundToLanes(count); ++p) srcCols[p] = srcCols[count - 1];
-            // 1:1 and magnified read each layer's row straight; stepped gathers.
-            const bool contiguous = regime != Regime::Stepped && srcCols[count - 1] == srcCols[0] + count - 1;
-            compositeChunk(cp, count, list, srcCols, contiguous, cy, e, result);
-            uint8_t* o = rep == 1 ? out + written * 3 : pixels;
-            if (plainFinish) {
-                finishPlainChunk(fin, result, count, srcCols, cy, o);
-            } else {
-                for (int32_t p = 0; p < count; ++p) finishPixel(fin, result, p, srcCols[p], cy, o + p * 3);
-            }
-            if (rep == 1) {
-                written += count;
-                continue;
-            }
-            for (int32_t p = 0; p < count; ++p) {
-                const uint8_t* bgr = pixels + p * 3;
-                const int64_t copies = std::min<int64_t>(rep, cols - written);
-                for (int64_t r = 0; r < copies; ++r, ++written) {
-                    out[written * 3 + 0] = bgr[0];
-                    out[written * 3 + 1] = bgr[1];
-                    out[written * 3 + 2] = bgr[2];
+        sourceRows[static_cast<size_t>(j)] = std::min(cy, c.canvasHeight - 1);
+    }
+    const bool plainFinish = !fin.trace && !fin.mask;
+    // A row costs about a nanosecond a pixel and layer.
+    const int64_t rowWork = cols * std::max<int64_t>(1, list.count);
+    parallel_rows(static_cast<int>(rows), parallel_grain(rowWork), [&](int j0, int j1) {
+        Composite cp;
+        int32_t srcCols[kChunk];
+        alignas(32) int32_t result[4][kChunk];
+        uint8_t pixels[kChunk * 3];  // finished pixels of a magnified chunk, before they are repeated
+        for (int64_t j = j0; j < j1; ++j) {
+            const int32_t cy = sourceRows[static_cast<size_t>(j)];
+            uint8_t* out = view + j * stride;
+            // Output columns of this row come from source columns in chunks.
+            const int32_t rep = regime == Regime::Magnified ? n : 1;
+            const int64_t sourceCount = regime == Regime::Magnified ? (cols + n - 1) / n : cols;
+            ColumnSteps steps(x, f, c.canvasWidth);
+            int64_t written = 0;
+            for (int64_t first = 0; first < sourceCount; first += kChunk) {
+                const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, sourceCount - first));
+                for (int32_t p = 0; p < count; ++p)
+                    srcCols[p] = regime == Regime::Stepped
+                                     ? steps.take()
+                                     : static_cast<int32_t>(std::min<int64_t>(x + first + p, c.canvasWidth - 1));
+                for (int32_t p = count; p < roundToLanes(count); ++p) srcCols[p] = srcCols[count - 1];
+                // 1:1 and magnified read each layer's row straight; stepped gathers.
+                const bool contiguous = regime != Regime::Stepped && srcCols[count - 1] == srcCols[0] + count - 1;
+                compositeChunk(cp, count, list, srcCols, contiguous, cy, e, result);
+                uint8_t* o = rep == 1 ? out + written * 3 : pixels;
+                if (plainFinish) {
+                    finishPlainChunk(fin, result, count, srcCols, cy, o);
+                } else {
+                    for (int32_t p = 0; p < count; ++p) finishPixel(fin, result, p, srcCols[p], cy, o + p * 3);
+                }
+                if (rep == 1) {
+                    written += count;
+                    continue;
+                }
+                for (int32_t p = 0; p < count; ++p) {
+                    const uint8_t* bgr = pixels + p * 3;
+                    const int64_t copies = std::min<int64_t>(rep, cols - written);
+                    for (int64_t r = 0; r < copies; ++r, ++written) {
+                        out[written * 3 + 0] = bgr[0];
+                        out[written * 3 + 1] = bgr[1];
+                        out[written * 3 + 2] = bgr[2];
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 }  // namespace

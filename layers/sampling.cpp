@@ -2,7 +2,6 @@
 // colours, in RGBA order (0xRRGGBBAA) or colour order (0xAARRGGBB).
 #include "core/engine.h"
 #include "corvlib.h"
-#include "history/history.h"
 #include "layers/layer_table.h"
 
 namespace {
@@ -108,8 +107,4 @@ CVL_EXPORT int32_t CVL_GetColorAtPaintLayer(int32_t x, int32_t y) {
 }
 CVL_EXPORT int32_t CVL_GetColorAtTrace(int32_t x, int32_t y) {
     return colourAt(x, y, slotBlock(&engine().layers.layers[0]));
-}
-CVL_EXPORT int32_t CVL_GetColorAtHistory(int32_t x, int32_t y) {
-    if (!cvl::canUndo()) return 0;
-    return colourAt(x, y, canvasBlock(backBuffer()));
 }

@@ -7,11 +7,12 @@
 
 #include "brush/blend_buffers.h"
 #include "brush/image_brush.h"
-#include "brush/texture.h"
 #include "core/engine.h"
+#include "corvlib.h"
 #include "history/history.h"
 #include "imaging/work_buffers.h"
 #include "layers/layer_table.h"
+#include "layers/texture.h"
 #include "platform/platform.h"
 
 namespace cvl {
@@ -165,12 +166,13 @@ intptr_t hiddenWindowProc(void* window, uint32_t msg, uintptr_t wParam, intptr_t
 
 namespace {
 // Library attach: the hidden window that notices display and settings
-// changes, and the history's memory give-back registered with the
-// allocators. Nothing else happens at load.
+// changes, the history's memory give-back registered with the allocators,
+// and the Lua host registered with the effects. Nothing else happens at load.
 __attribute__((constructor)) void attachLibrary() {
     EngineState& e = engine();
     e.core.moduleInstance = reinterpret_cast<void*>(&attachLibrary);
     e.core.giveBackMemory = giveBackHistory;
+    e.imaging.luaFilter = &CVL_LuaFilterRun;
     e.core.hiddenWindow =
         platform::createWindow("Corvella DLL window", "CV Internal WND", hiddenWindowProc, {});
 }

@@ -6,6 +6,7 @@
 // when it is not: nothing here waits on a display or a device that is
 // missing, and every call answers within a bounded time.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,11 +26,17 @@ struct ClipboardDeleter {
 };
 using ClipboardHandle = std::unique_ptr<Clipboard, ClipboardDeleter>;
 
-ClipboardHandle openClipboard();
+// The BMP file framing of a DIB, one way or the other (an empty block when the
+// bytes are not readable). The clipboard serves and reads image/bmp with the
+// two it is opened with; without them it holds the bitmap in process only.
+using BmpFraming = std::vector<uint8_t> (*)(const uint8_t* bytes, size_t size);
+ClipboardHandle openClipboard(BmpFraming fileOfDib = nullptr, BmpFraming dibOfFile = nullptr);
 // Puts a DIB on the clipboard; false when it could not be taken.
 bool clipboardPut(Clipboard& clip, std::vector<uint8_t> dib);
 // The clipboard's DIB; false when it holds none (or the owner did not answer).
-bool clipboardGet(Clipboard& clip, std::vector<uint8_t>& dib);
+// `unreadable` (when given) tells the two failures apart: it is set when
+// another program answered with bytes in the bitmap form that are no bitmap.
+bool clipboardGet(Clipboard& clip, std::vector<uint8_t>& dib, bool* unreadable = nullptr);
 // Whether the X selection is being served by this process now.
 bool clipboardServing(const Clipboard& clip);
 

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,13 @@ XConnection::XConnection() {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return;
     int screenNumber = 0;
-    conn_ = xcb_connect(name, &screenNumber);
+    // A server that is resetting (its last client just left) refuses the
+    // connection for a moment: try again, a few times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (conn_) xcb_disconnect(conn_);
+        conn_ = xcb_connect(name, &screenNumber);
+        if (conn_ && !xcb_connection_has_error(conn_)) break;
+    }
     if (!conn_ || xcb_connection_has_error(conn_)) return;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
     for (int i = 0; it.rem && i < screenNumber; ++i) xcb_screen_next(&it);
@@ -46,6 +53,7 @@ xcb_generic_event_t* XConnection::waitEvent(int ms, int wakeFd) const {
         if (ms >= 0 && left <= 0) return nullptr;
         pollfd fds[2] = {{xcb_get_file_descriptor(conn_), POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const int n = poll(fds, wakeFd >= 0 ? 2 : 1, ms >= 0 ? int(left) : -1);
+        if (n < 0 && errno == EINTR) continue;  // a signal for someone else
         if (n < 0) return nullptr;
         if (wakeFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) return nullptr;
         if (fds[0].revents & (POLLHUP | POLLERR)) {

@@ -8,7 +8,9 @@
 // near the limit, and ends the script with an error naming its line.
 #include "scripting/lua_host.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +18,9 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lualib.h>
+#ifdef CORVLIB_LUAJIT
+#include <luajit.h>
+#endif
 }
 
 #include "core/engine.h"
@@ -111,37 +116,47 @@ void countHook(lua_State* L, lua_Debug*) {
     }
 }
 
-// Loads the script file as a Lua text chunk named after the file (so that
-// messages read "name.lua:12: ..."). A first line starting with '#' is
-// skipped; precompiled chunks are refused, since Lua 5.1 does not check them.
-int loadScript(lua_State* L, const char* path) {
+// The script file's text in a block of its own (freed by the run), so that
+// nothing needs unwinding when a Lua error passes.
+struct ScriptText {
+    char* bytes = nullptr;
+    size_t size = 0;
+    ~ScriptText() { std::free(bytes); }
+};
+
+// Reads the script; false with a message when it cannot.
+bool readScript(const char* path, ScriptText& text, char* message, size_t messageSize) {
     std::FILE* f = path && *path ? std::fopen(path, "rb") : nullptr;
     if (!f) {
-        lua_pushfstring(L, "cannot open %s", path ? path : "(no path)");
-        return LUA_ERRFILE;
+        std::snprintf(message, messageSize, "cannot open %s", path && *path ? path : "(no path)");
+        return false;
     }
-    std::string text;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
+    size_t capacity = 0;
+    bool failed = false;
+    for (;;) {
+        if (text.size == capacity) {
+            capacity = capacity ? capacity * 2 : 65536;
+            char* grown = static_cast<char*>(std::realloc(text.bytes, capacity));
+            if (!grown) {
+                failed = true;
+                break;
+            }
+            text.bytes = grown;
+        }
+        const size_t n = std::fread(text.bytes + text.size, 1, capacity - text.size, f);
+        text.size += n;
+        if (n == 0) break;
+    }
+    failed = failed || std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) {
-        lua_pushfstring(L, "cannot read %s", path);
-        return LUA_ERRFILE;
-    }
-    if (!text.empty() && text[0] == LUA_SIGNATURE[0]) {
-        lua_pushfstring(L, "%s: precompiled chunks are not accepted", path);
-        return LUA_ERRSYNTAX;
-    }
-    size_t start = 0;
-    if (!text.empty() && text[0] == '#') {
-        start = text.find('\n');
-        if (start == std::string::npos) start = text.size();  // keep the newline: line numbers stay right
-    }
+    if (failed) std::snprintf(message, messageSize, "cannot read %s", path);
+    return !failed;
+}
+
+// The chunk name of a script: its file name, so messages read "name.lua:12: ...".
+const char* scriptName(const char* path) {
     const char* slash = std::strrchr(path, '/');
-    const std::string chunkName = std::string("@") + (slash ? slash + 1 : path);
-    return luaL_loadbuffer(L, text.data() + start, text.size() - start, chunkName.c_str());
+    return slash ? slash + 1 : path;
 }
 
 void setNumber(lua_State* L, const char* name, lua_Number v) {
@@ -155,19 +170,100 @@ void setBoolean(lua_State* L, const char* name, bool v) {
 
 // Shows a load or run error: the message box, the last error.
 void reportError(lua_State* L, const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const std::string scriptName = slash ? slash + 1 : path;
+    const std::string script = scriptName(path);
     std::string text;
     if (const char* m = lua_tostring(L, -1))
         text = m;
     else
-        text = scriptName + ": error object is not a string";
+        text = script + ": error object is not a string";
     // A memory error raised by the allocator carries no position: name the script.
-    if (text == "not enough memory") text = scriptName + ": not enough memory";
+    if (text == "not enough memory") text = script + ": not enough memory";
     if (text.size() > kMessageLimit) text.resize(kMessageLimit);
     lua_pop(L, 1);
     setLastError(text.c_str());
     platform::messageBox(text.c_str(), kErrorCaption);
+}
+
+// What the protected part of a run needs.
+struct RunSetup {
+    const char* path;
+    ScriptImages* images;
+    int32_t variantVal;
+    int32_t sliders[6];
+    int32_t styles[2];
+    int32_t flags[6];
+    int32_t escapeCheckInstructions;
+    ScriptText text;
+    bool ended = false;  // the script ran to its end
+};
+
+// Functions of the standard libraries a filter script cannot have: one would
+// end the host program, the other could take away the hook that stops a
+// runaway script.
+int refuseExit(lua_State* L) { return luaL_error(L, "os.exit is not available to filter scripts"); }
+int refuseSethook(lua_State* L) { return luaL_error(L, "debug.sethook is not available to filter scripts"); }
+
+void setField(lua_State* L, const char* table, const char* name, lua_CFunction f) {
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, f);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
+}
+
+// Everything between the fresh state and its closing, in protected mode: a
+// Lua error anywhere (memory included) returns to the run with its message.
+int protectedRun(lua_State* L) {
+    RunSetup& r = *static_cast<RunSetup*>(lua_touserdata(L, 1));
+    luaL_openlibs(L);
+#ifdef CORVLIB_LUAJIT
+    // Compiled traces never reach the instruction hook, so a runaway loop
+    // could not be stopped: scripts run in the interpreter only.
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+#endif
+    setField(L, "os", "exit", refuseExit);
+    setField(L, "debug", "sethook", refuseSethook);
+    registerPixelFunctions(L, r.images);
+    registerRecordingFunctions(L);
+    setNumber(L, "width", r.images->width);
+    setNumber(L, "height", r.images->height);
+    setNumber(L, "bound_x0", 0);
+    setNumber(L, "bound_y0", 0);
+    setNumber(L, "bound_x1", r.images->width - 1);
+    setNumber(L, "bound_y1", r.images->height - 1);
+    setNumber(L, "variantVal", r.variantVal);
+    char name[16];
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(name, sizeof name, "sliderVal%d", i + 1);
+        setNumber(L, name, r.sliders[i] * 0.001);
+        std::snprintf(name, sizeof name, "flagVal%d", i + 1);
+        setBoolean(L, name, (r.flags[i] & 0xFF) != 0);
+    }
+    setNumber(L, "styleVal1", int64_t{r.styles[0]} + 1);
+    setNumber(L, "styleVal2", int64_t{r.styles[1]} + 1);
+    for (int code = 0; code <= 30; ++code) setNumber(L, kMergeNames[code], code);
+
+    char message[4200];
+    if (!readScript(r.path, r.text, message, sizeof message)) {
+        lua_pushstring(L, message);
+        return lua_error(L);
+    }
+    // Precompiled chunks are refused: Lua 5.1 does not check them.
+    if (r.text.size > 0 && r.text.bytes[0] == LUA_SIGNATURE[0]) {
+        lua_pushfstring(L, "%s: precompiled chunks are not accepted", scriptName(r.path));
+        return lua_error(L);
+    }
+    // A first line starting with '#' is skipped (its newline kept, so line numbers hold).
+    size_t start = 0;
+    if (r.text.size > 0 && r.text.bytes[0] == '#')
+        while (start < r.text.size && r.text.bytes[start] != '\n') ++start;
+    std::snprintf(message, sizeof message, "@%s", scriptName(r.path));
+    if (luaL_loadbuffer(L, r.text.bytes + start, r.text.size - start, message) != 0) return lua_error(L);
+    lua_sethook(L, countHook, LUA_MASKCOUNT, r.escapeCheckInstructions);
+    lua_call(L, 0, 0);
+    r.ended = true;
+    return 0;
 }
 
 }  // namespace
@@ -198,8 +294,10 @@ void runLuaFilter(const char* path, int32_t variantVal, int32_t sliderVal1, int3
     run.softLimit = run.limit - run.limit / 8;
     lua_State* L = lua_newstate(countingAlloc, &run);
     if (!L) {
-        setLastError((std::string(name) + ": not enough memory").c_str());
-        platform::messageBox(e.core.lastError, kErrorCaption);
+        char text[1200];
+        std::snprintf(text, sizeof text, "%s: not enough memory", scriptName(name));
+        setLastError(text);
+        platform::messageBox(text, kErrorCaption);
         return;
     }
     platform::EscapeWatch watch;
@@ -207,35 +305,13 @@ void runLuaFilter(const char* path, int32_t variantVal, int32_t sliderVal1, int3
     platform::clearEscape();
     s.running = 1;
 
-    luaL_openlibs(L);
-    registerPixelFunctions(L, &images);
-    registerRecordingFunctions(L);
-    setNumber(L, "width", images.width);
-    setNumber(L, "height", images.height);
-    setNumber(L, "bound_x0", 0);
-    setNumber(L, "bound_y0", 0);
-    setNumber(L, "bound_x1", images.width - 1);
-    setNumber(L, "bound_y1", images.height - 1);
-    setNumber(L, "variantVal", variantVal);
-    const int32_t sliders[6] = {sliderVal1, sliderVal2, sliderVal3, sliderVal4, sliderVal5, sliderVal6};
-    const int32_t flags[6] = {flagVal1, flagVal2, flagVal3, flagVal4, flagVal5, flagVal6};
-    for (int i = 0; i < 6; ++i) {
-        const std::string n = std::to_string(i + 1);
-        setNumber(L, ("sliderVal" + n).c_str(), sliders[i] * 0.001);
-        setBoolean(L, ("flagVal" + n).c_str(), (flags[i] & 0xFF) != 0);
-    }
-    setNumber(L, "styleVal1", int64_t{styleVal1} + 1);
-    setNumber(L, "styleVal2", int64_t{styleVal2} + 1);
-    for (int code = 0; code <= 30; ++code) setNumber(L, kMergeNames[code], code);
-
-    lua_sethook(L, countHook, LUA_MASKCOUNT, std::max(1, s.escapeCheckInstructions));
-    if (loadScript(L, name) != 0) {
+    RunSetup setup{name, &images, variantVal, {sliderVal1, sliderVal2, sliderVal3, sliderVal4, sliderVal5, sliderVal6},
+                   {styleVal1, styleVal2}, {flagVal1, flagVal2, flagVal3, flagVal4, flagVal5, flagVal6},
+                   std::max(1, s.escapeCheckInstructions), {}};
+    if (lua_cpcall(L, protectedRun, &setup) != 0)
         reportError(L, name);
-    } else if (lua_pcall(L, 0, 0, 0) != 0) {
-        reportError(L, name);
-    } else {
+    else if (setup.ended)
         CVL_LoadRGBA32(images.dst, images.width * 4, 1);
-    }
     if (s.luaSingleBuffer == 1) std::memcpy(images.src, images.dst, static_cast<size_t>(images.pixels) * 4);
     closePaintScript();
     lua_close(L);

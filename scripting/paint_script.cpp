@@ -4,10 +4,6 @@
 // The file is written beside its destination under a temporary name and
 // renamed over it when it is closed, so a reader never sees half a file and a
 // run that cannot write leaves the previous script as it was.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,7 +21,7 @@ namespace {
 
 constexpr const char* kPaintScriptName = "scripts/luapaint.srp";
 
-std::FILE* paintFile() { return engine().scripting.luaPaintFile; }
+std::FILE* paintFile() { return engine().scripting.luaPaintFile.get(); }
 
 void writeLine(std::FILE* f, const char* text, size_t length) {
     std::fwrite(text, 1, length, f);
@@ -54,49 +50,21 @@ void writeScaled(lua_State* L, std::FILE* f, int index) {
     writeLine(f, text);
 }
 
-// Drops the file being written without touching the destination.
-void discardPaintScript() {
-    ScriptingState& s = engine().scripting;
-    if (!s.luaPaintFile) return;
-    std::fclose(s.luaPaintFile);
-    s.luaPaintFile = nullptr;
-    std::remove(s.paintTempPath.c_str());
-}
-
-// Ends the file: flushed to the disk, closed, then renamed over the
-// destination (a failed write leaves the earlier file and no temporary).
-bool finishPaintScript() {
-    ScriptingState& s = engine().scripting;
-    if (!s.luaPaintFile) return true;
-    const bool written = std::fflush(s.luaPaintFile) == 0 && !std::ferror(s.luaPaintFile) &&
-                         fsync(fileno(s.luaPaintFile)) == 0;
-    const bool closed = std::fclose(s.luaPaintFile) == 0;
-    s.luaPaintFile = nullptr;
-    if (!written || !closed || std::rename(s.paintTempPath.c_str(), s.paintFinalPath.c_str()) != 0) {
-        std::remove(s.paintTempPath.c_str());
-        return false;
-    }
-    return true;
+// Opens a fresh temporary file beside the destination (none when it
+// cannot); an earlier file still open is dropped.
+std::FILE* openPaintFile() {
+    platform::AtomicFile& file = engine().scripting.luaPaintFile;
+    file.abandon();
+    const std::string path = std::string(engine().core.startDir) + kPaintScriptName;
+    file = platform::AtomicFile(path.c_str());
+    return file.get();
 }
 
 int paint_open(lua_State* L) {
-    ScriptingState& s = engine().scripting;
-    discardPaintScript();
-    s.paintFinalPath = std::string(engine().core.startDir) + kPaintScriptName;
-    std::string temp = s.paintFinalPath + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return 0;
-    // The new file takes the mode of the one it replaces, else the usual one.
-    struct stat st;
-    fchmod(fd, stat(s.paintFinalPath.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644);
-    s.luaPaintFile = fdopen(fd, "wb");
-    if (!s.luaPaintFile) {
-        close(fd);
-        std::remove(temp.c_str());
-        return 0;
-    }
-    s.paintTempPath = temp;
-    std::FILE* f = s.luaPaintFile;
+    // No C++ object is alive across the Lua calls below (a Lua error unwinds
+    // past this frame).
+    std::FILE* f = openPaintFile();
+    if (!f) return 0;
     for (const char* line : {"1554", "Description", "1", " ", "RandomSeed"}) writeLine(f, line);
     writeArgument(L, f, 1);
     return 0;
@@ -107,7 +75,8 @@ int paint_close(lua_State* L) {
         writeLine(f, "ScriptEnd");
         // A script whose file could not be written (a full disk) stops with
         // an error, so the host hears of it; the earlier file stays.
-        if (!finishPaintScript()) return luaL_error(L, "the paint script could not be written");
+        if (!engine().scripting.luaPaintFile.commit())
+            return luaL_error(L, "the paint script could not be written");
     }
     return 0;
 }
@@ -202,7 +171,8 @@ void registerRecordingFunctions(lua_State* L) {
 }
 
 void closePaintScript() {
-    if (!finishPaintScript()) setLastError("the paint script could not be written");
+    if (paintFile() && !engine().scripting.luaPaintFile.commit())
+        setLastError("the paint script could not be written");
 }
 
 }  // namespace cvl

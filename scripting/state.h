@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/atomic_file.h"
+
 namespace cvl {
 
 struct ScriptingState {
@@ -14,8 +16,7 @@ struct ScriptingState {
     uint8_t luaSingleBuffer = 0;
     // The paint-script file being written: a temporary file beside the
     // destination, renamed over it when closed.
-    std::FILE* luaPaintFile = nullptr;
-    std::string paintTempPath, paintFinalPath;
+    platform::AtomicFile luaPaintFile;
 
     // Limits of one run: the memory the script's Lua state may hold, and how
     // many virtual-machine instructions pass between checks for Escape.

@@ -31,12 +31,12 @@ protected:
     struct Platform {
         bool clipboardGet(Bytes& dib) {
             auto& h = cvl::engine().exchange.desktop.clipboard;
-            if (!h) h = cvl::platform::openClipboard();
+            if (!h) h = cvl::platform::openClipboard(cvl::tk::bmpFileOfDib, cvl::tk::dibOfBmpFile);
             return cvl::platform::clipboardGet(*h, dib);
         }
         void put(Bytes dib) {
             auto& h = cvl::engine().exchange.desktop.clipboard;
-            if (!h) h = cvl::platform::openClipboard();
+            if (!h) h = cvl::platform::openClipboard(cvl::tk::bmpFileOfDib, cvl::tk::dibOfBmpFile);
             cvl::platform::clipboardPut(*h, std::move(dib));
         }
     };

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "toolkit/dib.h"
@@ -86,15 +87,16 @@ Bytes makeDib(const Form& f) {
     return b;
 }
 
+const Form kForms[] = {
+    {"core 24", 12, 24, false, false}, {"1 bit", 40, 1, false, false},  {"4 bit", 40, 4, false, false},
+    {"8 bit", 40, 8, false, false},    {"8 bit top-down", 40, 8, false, true},
+    {"16 bit 5-5-5", 40, 16, false, false}, {"16 bit fields 5-6-5", 40, 16, true, false},
+    {"24 bit", 40, 24, false, false},  {"32 bit", 40, 32, false, false}, {"32 bit fields", 40, 32, true, false},
+    {"32 bit fields, large header", 124, 32, true, false}, {"24 bit, large header", 124, 24, false, true},
+};
+
 TEST(Dib, EveryFormDecodesToThePicture) {
-    const Form forms[] = {
-        {"core 24", 12, 24, false, false}, {"1 bit", 40, 1, false, false},  {"4 bit", 40, 4, false, false},
-        {"8 bit", 40, 8, false, false},    {"8 bit top-down", 40, 8, false, true},
-        {"16 bit 5-5-5", 40, 16, false, false}, {"16 bit fields 5-6-5", 40, 16, true, false},
-        {"24 bit", 40, 24, false, false},  {"32 bit", 40, 32, false, false}, {"32 bit fields", 40, 32, true, false},
-        {"32 bit fields, large header", 124, 32, true, false}, {"24 bit, large header", 124, 24, false, true},
-    };
-    for (const Form& f : forms) {
+    for (const Form& f : kForms) {
         SCOPED_TRACE(f.name);
         const Bytes dib = makeDib(f);
         int32_t w = 0, h = 0;
@@ -163,6 +165,75 @@ TEST(Dib, ForgedOrShortBitmapsAreRefused) {
     // A destination smaller than the picture is refused too.
     Bytes small(4 * 3);
     EXPECT_FALSE(cvl::tk::decodeDib(good.data(), good.size(), 255, small.data(), small.size()));
+}
+
+// Every readable form, forged or cut short in each way a header can lie: the
+// bitmap is refused, and neither the header nor the rows are read past the
+// bytes that are there (the sanitizers watch exact-size copies).
+TEST(Dib, EveryFormForgedOrCutShortIsRefused) {
+    for (const Form& f : kForms) {
+        const Bytes good = makeDib(f);
+        const bool core = f.header == 12;
+        const size_t row = ((3 * f.bpp + 31) / 32) * 4;
+        const size_t bitsAt = good.size() - row * 2;
+        // Width and height as the header holds them.
+        auto withSize = [&](int64_t w, int64_t h) {
+            Bytes b = good;
+            if (f.topDown) h = -h;
+            if (core) put16(b, 4, uint32_t(w)), put16(b, 6, uint32_t(h));
+            else put32(b, 4, uint32_t(w)), put32(b, 8, uint32_t(h));
+            return b;
+        };
+        struct Bad {
+            std::string name;
+            Bytes dib;
+        };
+        std::vector<Bad> cases = {
+            {"last byte missing", Bytes(good.begin(), good.end() - 1)},
+            {"rows cut after one byte", Bytes(good.begin(), good.begin() + long(bitsAt) + 1)},
+            {"header cut short", Bytes(good.begin(), good.begin() + long(f.header) - 2)},
+            {"one row more than there is", withSize(3, 3)},
+            {"wider than the rows", withSize(core ? 400 : 1000, 2)},
+            {"zero width", withSize(0, 2)},
+            {"zero height", withSize(3, 0)},
+            {"huge", withSize(core ? 0xFFFF : 0x7FFFFFFF, core ? 0x7FFF : 0x7FFFFFFF)},
+        };
+        Bytes beyond = good;
+        put32(beyond, 0, uint32_t(good.size() + 4));
+        cases.push_back({"header size beyond the bytes", beyond});
+        if (bitsAt > f.header)  // a palette or masks lie between header and rows
+            cases.push_back({"cut inside the palette or masks", Bytes(good.begin(), good.begin() + long(f.header) + 2)});
+        if (!core) {
+            Bytes fields = good;
+            put32(fields, 16, 3);
+            if (!f.fields) cases.push_back({"bit fields declared but not written", fields});
+            Bytes rle = good;
+            put32(rle, 16, f.bpp == 4 ? 2 : 1);
+            cases.push_back({"run-length compression", rle});
+            Bytes planes = good;
+            put16(planes, 12, 0);
+            cases.push_back({"no planes", planes});
+        }
+        if (f.bpp <= 8 && !core) {
+            Bytes palette = good;
+            put32(palette, 32, 1u << f.bpp);  // the full palette, more than was written
+            if ((1u << f.bpp) * 4 + f.header + row * 2 > good.size()) cases.push_back({"palette count forged", palette});
+        }
+        for (const Bad& b : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + b.name);
+            std::unique_ptr<uint8_t[]> exact(new uint8_t[b.dib.size()]);
+            std::memcpy(exact.get(), b.dib.data(), b.dib.size());
+            int32_t w = -1, h = -1;
+            EXPECT_FALSE(cvl::tk::dibDimensions(exact.get(), b.dib.size(), &w, &h));
+            Bytes out(3 * 2 * 4, 9);
+            EXPECT_FALSE(cvl::tk::decodeDib(exact.get(), b.dib.size(), 255, out.data(), out.size()));
+            EXPECT_EQ(out, Bytes(3 * 2 * 4, 9));
+            EXPECT_TRUE(cvl::tk::bmpFileOfDib(exact.get(), b.dib.size()).empty());
+        }
+        // The good form decodes into a destination of exactly its size.
+        std::unique_ptr<uint8_t[]> dst(new uint8_t[3 * 2 * 4]);
+        EXPECT_TRUE(cvl::tk::decodeDib(good.data(), good.size(), 255, dst.get(), 3 * 2 * 4)) << f.name;
+    }
 }
 
 TEST(Dib, EncodedBitmapsRoundTripThroughBmpFiles) {

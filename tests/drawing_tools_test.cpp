@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,24 @@ TEST(DrawingToolkit, SameBytesAtAnyThreadCount) {
     EXPECT_EQ(run(5), one);
 }
 
+TEST(DrawingToolkit, RadialGradientFastPathMatchesTheGeneralOne) {
+    // The opaque four-byte image takes a one-pass path (eight pixels at a time
+    // where the processor allows); the same gradient written at five bytes a
+    // pixel takes the general one. Rows of 77 pixels leave a tail of 5.
+    const int w = 77, h = 9;
+    const cvl::tk::GradientColour c[4] = {{250, 3, 40, 255}, {0, 200, 90, 128}, {30, 30, 255, 0}, {255, 255, 0, 7}};
+    const double pos[4] = {0, 33, 66, 99};
+    const double centres[][3] = {{38, 4, 40}, {-10.25, 2.5, 90}, {70.7, -3.1, 13.3}, {1e7, 1e7, 5e6}, {0, 0, 0.001}};
+    for (const auto& k : centres) {
+        SCOPED_TRACE(::testing::Message() << k[0] << "," << k[1] << " r " << k[2]);
+        std::vector<uint8_t> four(size_t(w) * h * 4, 0), five(size_t(w) * h * 5, 0);
+        ASSERT_TRUE(cvl::tk::gradientFillRadial(four.data(), w, h, 4, w * 4, k[2], k[0], k[1], c, pos, 4, 0, 1.0, 0));
+        ASSERT_TRUE(cvl::tk::gradientFillRadial(five.data(), w, h, 5, w * 5, k[2], k[0], k[1], c, pos, 4, 0, 1.0, 0));
+        for (int i = 0; i < w * h; ++i)
+            ASSERT_EQ(std::memcmp(&four[size_t(i) * 4], &five[size_t(i) * 5], 4), 0) << "pixel " << i;
+    }
+}
+
 TEST(DrawingToolkit, SmoothEllipseCoversItsAreaWithSoftEdges) {
     const int w = 64, h = 48;
     std::vector<uint8_t> img(size_t(w) * h * 4, 0);
@@ -183,14 +202,17 @@ protected:
         addLayer(2);
         CVL_SetLayer(2);
     }
-    // Paints layer 2 from characters: 'a' colour A, 'b' colour B, '.' clear.
+    // Paints layer 2 from characters: 'a' colour A, 'n' near A (squared
+    // distance 36), 'f' further from it (2500), 'b' colour B, 'h' half
+    // transparent black, '.' clear.
     void paint(const std::vector<std::string>& art) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 uint16_t* p = px(2, x, y);
                 const char c = art[y][x];
-                const uint16_t v[4] = {uint16_t(c == 'a' ? 200 << 8 : c == 'b' ? 10 << 8 : 0),
-                                       uint16_t(c == 'a' ? 50 << 8 : c == 'b' ? 10 << 8 : 0), 0,
+                const int red = c == 'a' ? 200 : c == 'n' ? 206 : c == 'f' ? 250 : c == 'b' ? 10 : 0;
+                const bool likeA = c == 'a' || c == 'n' || c == 'f';
+                const uint16_t v[4] = {uint16_t(red << 8), uint16_t(likeA ? 50 << 8 : c == 'b' ? 10 << 8 : 0), 0,
                                        uint16_t(c == '.' ? 0 : c == 'h' ? 128 << 8 : 255 << 8)};
                 std::memcpy(p, v, sizeof v);
             }
@@ -217,6 +239,8 @@ TEST_F(DrawingTools, ToleranceAndStrengthConversions) {
     EXPECT_DOUBLE_EQ(cvl::hslTolerance(25000), 0.5);
     EXPECT_EQ(cvl::strengthLevel(100), 255);
     EXPECT_EQ(cvl::strengthLevel(50), 127);
+    EXPECT_EQ(cvl::strengthLevel(101), 255);
+    EXPECT_EQ(cvl::strengthLevel(-1), 0);
     EXPECT_EQ(cvl::packRLow(1, 2, 3, 4), 0x04030201u);
     EXPECT_EQ(cvl::packRHigh(1, 2, 3, 4), 0x04010203u);
 }
@@ -290,6 +314,58 @@ TEST_F(DrawingTools, FillToleranceFromNoneToFarPastTheLargest) {
     EXPECT_TRUE(painted(2, 9, 0, 0, 0, 255));  // a negative tolerance still takes the exact colour
 }
 
+TEST_F(DrawingTools, ConnectedToolsStopAtDiagonalWalls) {
+    // A one-pixel diagonal wall splits the canvas, and a diamond of wall
+    // pixels encloses a pixel within the tolerance: a 4-connected fill crosses
+    // neither, as an 8-connected one would through their corners. 'n' lies
+    // within the tolerance of the clicked 'a', 'f' beyond it.
+    const std::vector<std::string> art = {
+        "aaaaaabaaaaaaaaa",
+        "aaaaaaabaaaaaaaa",
+        "aabaaaaabaaaaana",
+        "abnbaaaaabaaaaaa",
+        "aabaafaaaabaaaaa",
+        "aaanaaaaaaabaaaa",
+        "aaaaaaaaaaaabaaa",
+        "aaaaaaaaaaaaabaa",
+    };
+    const std::vector<std::string> reached = {
+        "RRRRRR..........",
+        "RRRRRRR.........",
+        "RR.RRRRR........",
+        "R...RRRRR.......",
+        "RR.RR.RRRR......",
+        "RRRRRRRRRRR.....",
+        "RRRRRRRRRRRR....",
+        "RRRRRRRRRRRRR...",
+    };
+    const int32_t tolerance = 500;  // 1 %: a squared distance of 1950
+    struct Case {
+        const char* tool;
+        bool connected;
+    } cases[] = {{"Paint Connected", true}, {"Paint Non-connected", false},
+                 {"wand Connected", true},  {"wand Non-connected", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        paint(art);
+        CVL_ClearMask(0, 0, 0);
+        const bool wand = std::strncmp(c.tool, "wand ", 5) == 0;
+        if (wand)
+            CVL_IPLMaskWand(0, 0, tolerance, 100, c.tool + 5);
+        else
+            CVL_IPLFloodFill(0, 0, 255, 0, 0, tolerance, c.tool);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const char a = art[y][x];
+                const bool expected = c.connected ? reached[y][x] == 'R' : a == 'a' || a == 'n';
+                const bool got = wand ? mask(x, y) == 0 : painted(2, x, y, 0, 0, 255);
+                EXPECT_EQ(got, expected) << x << "," << y;
+                if (!wand && !got) EXPECT_EQ(px(2, x, y)[3], 65280) << x << "," << y;  // untouched
+                if (wand && !got) EXPECT_EQ(mask(x, y), 0xFFFF) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(DrawingTools, ClicksOutsideTheCanvasDoNothing) {
     paint(kTwoHalves);
     CVL_SaveUndoBuffer(1, 1);
@@ -349,6 +425,137 @@ TEST_F(DrawingTools, EllipsesKeepRadiiOfAtLeastTwo) {
     CVL_ClearLayer(2, 0, 0, 0, 0);
     EXPECT_EQ(CVL_IPLEllipse(0, 0, 255, -50, -50, INT_MAX, INT_MAX, 100), 1);
     EXPECT_EQ(CVL_IPLEllipse(0, 0, 255, 500, 500, 600, 600, 100), 1);
+}
+
+TEST_F(DrawingTools, ShapesAtTheEdgesOfTheCoordinateRange) {
+    // A drag that ends where it starts is empty even at the largest
+    // coordinate, and a shape far off the canvas paints nothing.
+    const int32_t drags[][4] = {{INT_MAX, 0, INT_MAX, 5}, {INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+                                {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {INT_MAX, INT_MIN, INT_MIN, INT_MAX},
+                                {-300, -300, -100, -100}, {17, 0, 400, 8}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(::testing::Message() << d[0] << "," << d[1] << " " << d[2] << "," << d[3]);
+        CVL_ClearLayer(2, 0, 0, 0, 0);
+        CVL_ClearMask(0, 0, 0);
+        EXPECT_EQ(CVL_IPLRectangle(255, 0, 0, d[0], d[1], d[2], d[3], 100), 1);
+        EXPECT_EQ(CVL_IPLEllipse(255, 0, 0, d[0], d[1], d[2], d[3], 100), 1);
+        CVL_IPLMaskEllipse(d[0], d[1], d[2], d[3], 100, 0, "Replace");
+        CVL_IPLMaskRectangle(d[0], d[1], d[2], d[3], 100, 0, "Replace");
+        const bool everything = d[0] == INT_MAX && d[1] == INT_MIN;  // the whole canvas inside
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                EXPECT_EQ(alpha(x, y), everything ? 255 : 0) << x << "," << y;
+                EXPECT_EQ(mask(x, y), everything ? 0 : 0xFFFF) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(DrawingTools, EllipseDraggedBackwardsLiesOnePixelFurtherRight) {
+    // Dragged right the box runs from x1 to x2 - 1, dragged left from x2 + 1
+    // to x1: the same ellipse one pixel to the right.
+    EXPECT_EQ(CVL_IPLEllipse(0, 0, 255, 2, 1, 12, 7, 100), 1);
+    std::vector<uint8_t> forward;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) forward.push_back(alpha(x, y));
+    CVL_ClearLayer(2, 0, 0, 0, 0);
+    EXPECT_EQ(CVL_IPLEllipse(0, 0, 255, 12, 7, 2, 1, 100), 1);
+    for (int y = 0; y < H; ++y) {
+        EXPECT_EQ(alpha(0, y), 0);
+        for (int x = 1; x < W; ++x) EXPECT_EQ(alpha(x, y), forward[y * W + x - 1]) << x << "," << y;
+    }
+}
+
+TEST_F(DrawingTools, StrengthsOutsideThePercentRangeAreHeldToIt) {
+    // Above 100 % acts as 100 %, below 0 % as 0 %, for the mask shapes (also
+    // inverted) and the wand.
+    auto maskAfter = [&](const std::function<void(int32_t)>& tool, int32_t strength) {
+        CVL_ClearMask(0, 0, 0);
+        CVL_IPLMaskRectangle(0, 0, 4, 8, 40, 0, "Replace");  // a partly protected strip to start from
+        tool(strength);
+        std::vector<uint16_t> m(size_t(W) * H);
+        CVL_GetMaskData16(m.data());
+        return m;
+    };
+    paint(kTwoHalves);
+    const std::function<void(int32_t)> tools[] = {
+        [](int32_t s) { CVL_IPLMaskRectangle(2, 2, 10, 6, s, 0, "Replace"); },
+        [](int32_t s) { CVL_IPLMaskRectangle(2, 2, 10, 6, s, 1, "Replace"); },
+        [](int32_t s) { CVL_IPLMaskRectangle(2, 2, 10, 6, s, 1, "Add"); },
+        [](int32_t s) { CVL_IPLMaskEllipse(2, 1, 12, 7, s, 1, "Subtract"); },
+        [](int32_t s) { CVL_IPLMaskWand(2, 3, 0, s, "Connected"); },
+        [](int32_t s) { CVL_IPLMaskWand(2, 3, 0, s, "Color Range"); },
+    };
+    int i = 0;
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(i++);
+        const std::vector<uint16_t> full = maskAfter(tool, 100), none = maskAfter(tool, 0);
+        EXPECT_EQ(maskAfter(tool, 101), full);
+        EXPECT_EQ(maskAfter(tool, 1000), full);
+        EXPECT_EQ(maskAfter(tool, INT_MAX), full);
+        EXPECT_EQ(maskAfter(tool, -1), none);
+        EXPECT_EQ(maskAfter(tool, INT_MIN), none);
+    }
+}
+
+TEST_F(DrawingTools, WandAtEveryToleranceFromNoneToFarPastTheLargest) {
+    const char* modes[] = {"Non-connected", "Color Range", "Luminance Range", "Hue Range",
+                           "HSL Range",     "Connected",   "Alpha Connected", "Alpha Non-connected"};
+    for (const char* mode : modes)
+        for (int32_t tolerance : {INT_MIN, -1, 0, 50000, 50001, INT_MAX}) {
+            SCOPED_TRACE(::testing::Message() << mode << " " << tolerance);
+            paint(kTwoHalves);
+            CVL_ClearMask(0, 0, 0);
+            CVL_IPLMaskWand(2, 3, tolerance, 100, mode);
+            // The clicked colour matches at every tolerance from 0 up; below 0
+            // the colour tests still take it, a range of negative width takes
+            // nothing.
+            const bool range = std::strstr(mode, "Range") || std::strcmp(mode, "Alpha Non-connected") == 0;
+            const bool negativeRange = range && (std::strcmp(mode, "HSL Range") == 0 ? tolerance < 0 : tolerance <= -500);
+            EXPECT_EQ(mask(0, 3), negativeRange ? 0xFFFF : 0);
+            if (tolerance >= 50001) {
+                for (int x = 0; x < W; ++x) EXPECT_EQ(mask(x, 3), 0) << x;  // every colour within reach
+            }
+        }
+}
+
+TEST_F(DrawingTools, MissingOrEmptyNamesDoNothingHarmful) {
+    paint(kTwoHalves);
+    for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+        CVL_IPLFloodFill(0, 0, 255, 0, 0, 100, name);
+        CVL_IPLMaskWand(0, 0, 100, 100, name);
+    }
+    EXPECT_TRUE(painted(2, 0, 0, 200, 50, 0));
+    EXPECT_EQ(mask(0, 0), 0xFFFF);
+    // The mask shapes combine any other name as "Add".
+    auto maskAfter = [&](const char* mode) {
+        CVL_ClearMask(0, 0, 0);
+        CVL_IPLMaskRectangle(0, 0, 4, 4, 60, 0, mode);
+        CVL_IPLMaskEllipse(2, 1, 12, 7, 30, 1, mode);
+        std::vector<uint16_t> m(size_t(W) * H);
+        CVL_GetMaskData16(m.data());
+        return m;
+    };
+    const std::vector<uint16_t> added = maskAfter("Add");
+    EXPECT_NE(added[1 * W + 1], 0xFFFF);
+    EXPECT_EQ(maskAfter(nullptr), added);
+    EXPECT_EQ(maskAfter(""), added);
+}
+
+TEST_F(DrawingTools, GradientsWithFarAwayEnds) {
+    const int32_t ends[][4] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, 0, INT_MIN, 0},
+                               {0, INT_MIN, 0, INT_MAX}, {5, 5, 5, 5}, {-100000, 3, 100000, 3}};
+    for (const auto& e : ends)
+        for (const char* type : {"Linear", "Radial"}) {
+            SCOPED_TRACE(::testing::Message() << type << " " << e[0] << "," << e[1] << " " << e[2] << "," << e[3]);
+            CVL_ClearLayer(2, 0, 0, 0, 0);
+            EXPECT_EQ(CVL_IPLGradient(255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 3, e[0], e[1], e[2], e[3], type), 1);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) EXPECT_EQ(alpha(x, y), 255) << x << "," << y;  // stops are opaque
+        }
+    // Far from a long line's middle the colour is the middle stop's.
+    CVL_ClearLayer(2, 0, 0, 0, 0);
+    CVL_IPLGradient(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 3, -100000, 3, 100008, 3, "Linear");
+    EXPECT_TRUE(painted(2, 4, 0, 0, 255, 0));
 }
 
 TEST_F(DrawingTools, MaskShapes) {
@@ -469,6 +676,31 @@ TEST_F(DrawingTools, PanShiftsTheSourceIntoTheLayer) {
     CVL_IPLFreeSrcBuffer32();
 }
 
+TEST_F(DrawingTools, PanByFarMoreThanTheCanvas) {
+    paint(kTwoHalves);
+    CVL_IPLAllocSrcBuffer32();
+    CVL_IPLAllocDstBuffer32();
+    const int32_t offsets[][2] = {{INT_MIN, 0}, {0, INT_MAX}, {INT_MAX, INT_MIN}, {16 * 100000 + 9, 8 * 7}};
+    for (const auto& o : offsets)
+        for (int32_t mode : {0, 1, 2, -7}) {
+            SCOPED_TRACE(::testing::Message() << o[0] << "," << o[1] << " mode " << mode);
+            CVL_ClearLayer(2, 0, 0, 0, 0);
+            CVL_IPLPan(o[0], o[1], mode, 1, 2, 3, 255, 0);
+            if (mode == 0) {
+                EXPECT_EQ(alpha(0, 0), 0);  // nothing lands: all transparent
+                EXPECT_EQ(alpha(15, 7), 0);
+            } else if (mode == 2 && o[0] == 16 * 100000 + 9) {
+                EXPECT_TRUE(painted(2, 0, 0, 10, 10, 0));  // whole turns, then 9: the barrier at 0
+                EXPECT_TRUE(painted(2, 1, 0, 200, 50, 0));
+            } else if (mode != 2) {
+                EXPECT_TRUE(painted(2, 0, 0, 1, 2, 3));  // the fill colour everywhere
+                EXPECT_TRUE(painted(2, 15, 7, 1, 2, 3));
+            }
+        }
+    CVL_IPLFreeDstBuffer32();
+    CVL_IPLFreeSrcBuffer32();
+}
+
 TEST_F(DrawingTools, ColourFromFloodMap) {
     std::vector<uint8_t> image(size_t(W) * H * 4, 0), map(size_t(W) * H, 0);
     map[3] = 1;
@@ -478,6 +710,8 @@ TEST_F(DrawingTools, ColourFromFloodMap) {
     EXPECT_EQ(image[15], 4);
     EXPECT_EQ(image[16], 0);
     EXPECT_EQ(CVL_ColorRGBA32FromFloodMask(nullptr, map.data(), 1, 2, 3, 4), 1);
+    EXPECT_EQ(CVL_ColorRGBA32FromFloodMask(image.data(), nullptr, 9, 9, 9, 9), 1);
+    EXPECT_EQ(image[16], 0);
 }
 
 TEST_F(DrawingTools, ToolsWithoutMemoryDoNothing) {

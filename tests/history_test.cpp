@@ -81,6 +81,44 @@ TEST_F(History, TwoUndosAndTwoRedosRestoreLayerAndMaskByteForByte) {
     EXPECT_EQ(std::memcmp(record(0).pixels, slot(1).pixels, size_t(W) * H * 8), 0);
 }
 
+// Whole-canvas steps: the step takes the back buffer as it was and the back
+// buffer takes the layer, over steps of every size; a layer smaller than the
+// canvas leaves the back buffer's pixels beyond it as they were.
+TEST_F(History, WholeCanvasStepsUndoAndRedoByteForByte) {
+    for (const bool small : {false, true}) {
+        if (small) {
+            CVL_CreateLayer(3, W - 5, H - 4);
+            CVL_SetLayerOptions(3, 1, 0, 100, "Normal");
+            CVL_SetLayer(3);
+            CVL_ClearUndo();
+        }
+        const int lw = slot(small ? 3 : 1).width, lh = slot(small ? 3 : 1).height;
+        const std::vector<uint16_t> backBefore(record(0).pixels, record(0).pixels + size_t(W) * H * 4);
+        std::vector<std::vector<uint16_t>> layers, masks;
+        for (int k = 0; k < 3; ++k) {
+            layers.push_back({slot(small ? 3 : 1).pixels, slot(small ? 3 : 1).pixels + size_t(lw) * lh * 4});
+            masks.push_back(maskCopy());
+            paint(0, 0, lw - 1, lh - 1, static_cast<uint16_t>(0x1000 * (k + 1)));
+            CVL_InvalidateDirtyUndoCanvas();
+            CVL_SaveUndoBuffer(1, 1);
+        }
+        const LayerSlot& s = slot(small ? 3 : 1);
+        const std::vector<uint16_t> last(s.pixels, s.pixels + size_t(lw) * lh * 4);
+        if (small)  // beyond the layer, the back buffer keeps what it held
+            for (int y = 0; y < H; ++y)
+                for (int x = lw; x < W; ++x)
+                    EXPECT_EQ(record(0).pixels[(size_t(y) * W + x) * 4], backBefore[(size_t(y) * W + x) * 4]) << x;
+        for (int k = 2; k >= 0; --k) {
+            CVL_Undo();
+            EXPECT_EQ(std::vector<uint16_t>(s.pixels, s.pixels + size_t(lw) * lh * 4), layers[k]) << small << k;
+            EXPECT_EQ(maskCopy(), masks[k]) << small << k;
+        }
+        for (int k = 0; k < 3; ++k) CVL_Redo();
+        EXPECT_EQ(std::vector<uint16_t>(s.pixels, s.pixels + size_t(lw) * lh * 4), last) << small;
+        if (!small) EXPECT_EQ(std::memcmp(record(0).pixels, s.pixels, size_t(W) * H * 8), 0);
+    }
+}
+
 TEST_F(History, StepKeepsOnlyTheChangedRectangle) {
     paint(3, 2, 7, 4, 0x4000);
     CVL_SaveUndoBuffer(1, 1);

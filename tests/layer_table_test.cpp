@@ -359,4 +359,20 @@ TEST_F(Canvas, AuditTextureComesFromALayerAtLeastCanvasSized) {
     EXPECT_EQ(CVL_CreateTexture(200), 0);
 }
 
+// A slot wider than the canvas gives the texture of its canvas pixels, row by
+// row at the slot's own width.
+TEST_F(Canvas, TextureOfAWiderLayerReadsItsCanvasPixels) {
+    makeCanvas(7, 5);
+    addLayer(3);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            uint16_t* p = engine().layers.layers[3].pixels + (y * 7 + x) * 4;
+            p[0] = p[1] = p[2] = uint16_t((20 + x * 30 + y * 5) << 8);
+        }
+    CVL_NewSize(nullptr, 4, 3, 64, 0);  // slot 3 stays 7 x 5
+    ASSERT_EQ(CVL_CreateTexture(3), 4);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(engine().brush.textureMap[y * 4 + x], 20 + x * 30 + y * 5) << x << y;
+}
+
 }  // namespace

@@ -170,6 +170,31 @@ TEST_F(LuaFilter, MergeOpacityIsWholeNumbersTimes255) {
     run(std::string(paintRed) + "merge(1e300, 1e300) merge(-5, -1) merge('x', {})");
 }
 
+TEST_F(LuaFilter, MergeBlendsByItsModeWhereTheSelectionAllows) {
+    const auto before = layer();
+    // Multiply by mid grey roughly halves every channel; the run ends with an
+    // error so that only the merge reaches the layer.
+    run("for y = 0, height - 1 do for x = 0, width - 1 do set_rgb(x, y, 0.5, 0.5, 0.5) end end "
+        "merge(MERGE_MULTIPLY, 1) error('stop')");
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(px(1, 3, 3)[c] >> 8, (before[(3 * W + 3) * 4 + c] >> 8) * 128 / 255, 1);
+    EXPECT_EQ(px(1, 3, 3)[3] >> 8, 255);
+    // Through a selection of column 0 only, a normal merge paints that column alone.
+    cvl::LayerSlot& s = slot(1);
+    std::copy(before.begin(), before.end(), s.pixels);
+    engine().mask.maskEnabled = 1;
+    uint16_t* m = engine().mask.maskPlane;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) m[y * W + x] = x == 0 ? 65535 : 0;
+    run("for y = 0, height - 1 do for x = 0, width - 1 do set_rgb(x, y, 1, 0, 0) end end "
+        "merge(MERGE_NORMAL, 1) error('stop')");
+    for (int y = 0; y < H; ++y) {
+        EXPECT_EQ(px(1, 0, y)[0] >> 8, 255);
+        EXPECT_EQ(px(1, 0, y)[1] >> 8, 0);
+        for (int x = 1; x < W; ++x)
+            for (int c = 0; c < 4; ++c) ASSERT_EQ(px(1, x, y)[c], before[(y * W + x) * 4 + c]) << x << "," << y;
+    }
+}
+
 TEST_F(LuaFilter, FlushLoadsTheWriteImageAndAnErrorKeepsIt) {
     run("set_rgb(0, 0, 1, 1, 1) flush() output_debug_string(string.format('%d', get_rgb(0, 0) * 255)) "
         "set_rgb(1, 0, 1, 1, 1) error('late')");
@@ -215,6 +240,13 @@ TEST_F(LuaFilter, FailingScriptsLeaveTheLayerAndNameTheLine) {
         {"set_rgb(0, 0, 1, 1, 1)\nstring.gsub(string.rep('(', 300), '.', function(c) return string.rep(c, 10) end)\n"
          "local f = loadstring(string.rep('(', 500) .. '1' .. string.rep(')', 500))\nf()", ":4: attempt to call"},
         {"set_rgb(0, 0, 1, 1, 1)\nerror({})", ": error object is not a string"},
+        {"set_rgb(0, 0, 1, 1, 1)\nos.exit(0)", ":2: os.exit is not available"},
+        {"set_rgb(0, 0, 1, 1, 1)\ndebug.sethook()\nwhile true do end", ":2: debug.sethook is not available"},
+        {"\x1bLua\x51\x00 not really bytecode", ": precompiled chunks are not accepted"},
+        {"set_rgb(0, 0, 1, 1, 1)\nlocal t = setmetatable({}, {__index = function(t, k) return t[k] end}) local v = t.x",
+         ":2: C stack overflow"},
+        {"set_rgb(0, 0, 1, 1, 1)\nlocal co = coroutine.wrap(function() local function f() return 1 + f() end f() end)\nco()",
+         ":2: stack overflow"},
         {"set_rgb(0, 0, 1, 1, 1)\nset_rgb('a', {}, nil, true)\nget_rgb()\nset_hsv()\nset_mask()\nmerge()\n"
          "paint_dab({}) bit_and() error('args')", ":7: args"},
     };
@@ -232,10 +264,17 @@ TEST_F(LuaFilter, FailingScriptsLeaveTheLayerAndNameTheLine) {
         EXPECT_EQ(std::string(CVL_GetLastError()), text.substr(0, 511));
         EXPECT_EQ(layer(), before);
     }
-    // A missing file names itself too, and the engine still runs the next script.
+    // A missing file, a folder and no path at all are named too, and the
+    // engine still runs the next script.
     const std::string missing = (dir / "none.lua").string();
     CVL_LuaFilterRun(missing.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     EXPECT_NE(cvl::platform::messageBoxRecord().lastText.find("none.lua"), std::string::npos);
+    const std::string folder = (dir / "scripts").string();
+    CVL_LuaFilterRun(folder.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(cvl::platform::messageBoxRecord().lastText, "cannot read " + folder);
+    CVL_LuaFilterRun(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(cvl::platform::messageBoxRecord().lastText, "cannot open (no path)");
+    EXPECT_EQ(layer(), before);
     CVL_ClearMask(0, 0, 0);  // set_mask() above protected (0, 0)
     run("set_rgb(0, 0, 1, 1, 1)");
     EXPECT_EQ(px(1, 0, 0)[1] >> 8, 255);

@@ -123,7 +123,7 @@ TEST_F(PaintScript, RunEndClosesTheFileWithoutItsEndLine) {
     EXPECT_EQ(lines(paintScript()), want);
     run("paint_dab(1, 2, 3)");
     EXPECT_EQ(lines(paintScript()), want);
-    EXPECT_EQ(cvl::engine().scripting.luaPaintFile, nullptr);
+    EXPECT_FALSE(cvl::engine().scripting.luaPaintFile);
 }
 
 TEST_F(PaintScript, SecondOpenStartsAFreshFile) {

@@ -81,8 +81,9 @@ TEST(Parallel, SmallWorkIsOneChunk) {
     EXPECT_GE(cvl::parallel_grain(0), 1);
 }
 
-// One digest of a stroke, a merge, an own filter, a resample, a blur and a
-// render of eight layers: the same work under every thread count.
+// One digest of a stroke, a merge, a layer conversion, the paper texture, a
+// whole-canvas undo, an own filter, a resample, a blur and the renders of
+// eight layers: the same work under every thread count.
 uint64_t engineDigest(int threads) {
     Threads force(threads);
     cvltest::freshEngine();
@@ -110,6 +111,17 @@ uint64_t engineDigest(int threads) {
     uint64_t h = fnv1a(cvl::engine().layers.layers[5].pixels, size_t{W} * H * 8);
     EXPECT_EQ(CVL_MergeLayer(6, 5), 1);
     h = fnv1a(cvl::engine().layers.layers[5].pixels, size_t{W} * H * 8, h);
+    // The layer's 8-bit form, the paper texture made from it, and a
+    // whole-canvas undo step taken and undone.
+    std::vector<uint8_t> packed(rgba.size());
+    CVL_GetRGBA32Layer(packed.data(), W * 4, 5);
+    h = fnv1a(packed.data(), packed.size(), h);
+    EXPECT_EQ(CVL_CreateTexture(5), W);
+    h = fnv1a(cvl::engine().brush.textureMap, size_t{W} * H, h);
+    CVL_InvalidateDirtyUndoCanvas();
+    CVL_SaveUndoBuffer(1, 0);
+    CVL_Undo();
+    h = fnv1a(cvl::engine().layers.layers[5].pixels, size_t{W} * H * 8, h);
 
     std::vector<uint8_t> out(rgba.size());
     cvl::RunOwnFilterOnBlock(rgba.data(), out.data(), W, H, "Box Blur", 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -121,9 +133,14 @@ uint64_t engineDigest(int threads) {
     cvl::tk::gaussianBlurImage(rgba.data(), W, H, 4, W * 4, out.data(), W * 4, 2.5, 0);
     h = fnv1a(out.data(), out.size(), h);
 
-    std::vector<uint8_t> view(static_cast<size_t>(W) * H * 3);
-    CVL_Render(view.data(), W * 3, 0, 0, W, H);
-    h = fnv1a(view.data(), view.size(), h);
+    // The view 1:1, stepped (the row fraction carried over the call) and magnified.
+    CVL_SetViewSize(W * 2, H * 2);
+    for (auto [n, f] : {std::pair{1, 1.0f}, {1, 1.37f}, {3, 1.0f}}) {
+        CVL_SetScale(n, f);
+        std::vector<uint8_t> view(static_cast<size_t>(W) * H * 3 * 4, 0x5A);
+        CVL_Render(view.data(), W * 3 * 2, 3, 2, W - 3, H - 2);
+        h = fnv1a(view.data(), view.size(), h);
+    }
     cvltest::freshEngine();
     return h;
 }

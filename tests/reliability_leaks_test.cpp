@@ -1,5 +1,5 @@
 // Reading files that fail loses no memory on the engine's own paths, and
-// only a bounded amount inside ImageMagick (see tests/fuzz/lsan.supp).
+// only a bounded amount inside ImageMagick (see tests/lsan.supp).
 #include <malloc.h>
 
 #include "file_support.h"

@@ -4,10 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/engine.h"
 #include "corvlib.h"
+
+namespace cvltest {
+
+// Whether the suite runs in continuous integration (CI set and not "0" or
+// "false"), where every peer tool the tests use is installed.
+inline bool inCI() {
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::string(ci) != "0" && std::string(ci) != "false";
+}
+
+}  // namespace cvltest
+
+// A test that needs a peer tool or service: when `have` is false it is
+// skipped with `message` on a developer's machine, and fails in CI, where a
+// missing tool means the machine is set up wrongly.
+#define CVL_REQUIRE_PEER(have, message)                                         \
+    do {                                                                        \
+        if (!(have)) {                                                          \
+            if (::cvltest::inCI()) FAIL() << (message) << " (required in CI)"; \
+            GTEST_SKIP() << (message);                                          \
+        }                                                                       \
+    } while (0)
 
 namespace cvltest {
 

@@ -1,6 +1,8 @@
 // The effect-script runner: effect chains and script files.
 #include "toolkit/effect_script.h"
+#include "toolkit/rank.h"
 #include "toolkit/effect_script_effects.h"
+#include "toolkit/effect_script_generators.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,35 +41,13 @@ int32_t effectRotate(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
     return 1;
 }
 
-// 25 and 26: the largest / smallest byte of each channel in a square of
-// radius value 3 (at least 1).
+// 25 and 26: the largest / smallest byte of each colour channel in a square
+// of radius value 3 (at least 1), alpha kept; O(1) per pixel in the radius.
 template <bool Max>
 int32_t effectRank(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
     const int32_t r = std::max(1, v[3]);
-    std::vector<uint8_t> src(px, px + static_cast<size_t>(w) * h * 4);
-    std::vector<uint8_t> tmp(src.size());
-    // Separable: rows, then columns.
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                uint8_t best = Max ? 0 : 255;
-                for (int32_t k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k) {
-                    const uint8_t s = src[(static_cast<size_t>(y) * w + k) * 4 + c];
-                    best = Max ? std::max(best, s) : std::min(best, s);
-                }
-                tmp[(static_cast<size_t>(y) * w + x) * 4 + c] = best;
-            }
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                uint8_t best = Max ? 0 : 255;
-                for (int32_t k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k) {
-                    const uint8_t s = tmp[(static_cast<size_t>(k) * w + x) * 4 + c];
-                    best = Max ? std::max(best, s) : std::min(best, s);
-                }
-                px[(static_cast<size_t>(y) * w + x) * 4 + c] = best;
-            }
-    return 1;
+    const View img = packed(px, w, h, 4);
+    return (Max ? maxFilter(img, img, r, 7) : minFilter(img, img, r, 7)) ? 1 : 0;
 }
 
 struct EffectEntry {
@@ -79,6 +59,12 @@ constexpr EffectEntry kEffects[] = {
     {19, effects::edges},       {23, effects::emboss},  {25, effectRank<true>},
     {26, effectRank<false>},    {27, effects::bump},    {28, effects::colorize},
     {49, effects::offset},      {51, effectRotate},     {54, effects::zoom},
+    // The generators.
+    {1, generators::lines},       {2, generators::circles},   {3, generators::rectangles},
+    {4, generators::splines},     {5, generators::plasma},    {11, generators::perlin},
+    {20, generators::blobs},      {21, generators::noise},    {24, generators::sinePlasma},
+    {37, generators::worms},      {42, generators::pattern},  {43, generators::points},
+    {55, generators::fractalPlasma}, {58, generators::trees}, {59, generators::fibers},
 };
 
 EffectFn findEffect(int32_t number) {

@@ -17,7 +17,7 @@ public:
     // Appends `count` entries of effect `number` to the chain. False (and
     // nothing added) for an effect number the runner does not know.
     bool addEffect(int32_t number, int32_t count);
-    // Sets parameter `index` (0..15) of chain entry `effect`; ignored when
+    // Sets parameter `index` (0..19) of chain entry `effect`; ignored when
     // either is out of range.
     void setEffectValue(int32_t effect, int32_t index, int32_t value);
     // Runs the chain in place on a width x height image of 4 bytes per pixel
@@ -36,7 +36,7 @@ public:
     // Empties the session.
     void finish();
 
-    static constexpr int kValues = 16;
+    static constexpr int kValues = 20;
 
 private:
     struct Effect {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "core/parallel.h"
+#include "toolkit/view.h"
 
 namespace cvl::tk::effects {
 
@@ -143,15 +145,17 @@ int32_t edges(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
     auto S = [&](int32_t x, int32_t y, int c) {
         return static_cast<double>(src[at(w, std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1)) + c]);
     };
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const double gx = S(x + 1, y - 1, c) + 2 * S(x + 1, y, c) + S(x + 1, y + 1, c) - S(x - 1, y - 1, c) -
-                                  2 * S(x - 1, y, c) - S(x - 1, y + 1, c);
-                const double gy = S(x - 1, y + 1, c) + 2 * S(x, y + 1, c) + S(x + 1, y + 1, c) - S(x - 1, y - 1, c) -
-                                  2 * S(x, y - 1, c) - S(x + 1, y - 1, c);
-                px[at(w, x, y) + c] = clampByte(std::sqrt(gx * gx + gy * gy) * k / 4.0);
-            }
+    parallel_rows(h, rowGrain(w), [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const double gx = S(x + 1, y - 1, c) + 2 * S(x + 1, y, c) + S(x + 1, y + 1, c) -
+                                      S(x - 1, y - 1, c) - 2 * S(x - 1, y, c) - S(x - 1, y + 1, c);
+                    const double gy = S(x - 1, y + 1, c) + 2 * S(x, y + 1, c) + S(x + 1, y + 1, c) -
+                                      S(x - 1, y - 1, c) - 2 * S(x, y - 1, c) - S(x + 1, y - 1, c);
+                    px[at(w, x, y) + c] = clampByte(std::sqrt(gx * gx + gy * gy) * k / 4.0);
+                }
+    });
     return 1;
 }
 
@@ -205,14 +209,16 @@ int32_t colorize(uint8_t* px, int32_t w, int32_t h, const int32_t* v) {
     const double hue = std::clamp(v[3], 0, 255) * 360.0 / 256.0;
     const double sat = std::clamp(v[4], 0, 255) / 255.0;
     const double shift = (std::clamp(v[5], 0, 255) - 128) / 127.0;
-    for (int64_t i = 0; i < int64_t{w} * h; ++i) {
-        uint8_t* p = px + i * 4;
-        double l = luma(p) / 255.0;
-        l = shift >= 0 ? l + (1 - l) * shift : l * (1 + shift);
-        int r = 0, g = 0, b = 0;
-        hslToRgb(hue, sat, std::clamp(l, 0.0, 1.0), r, g, b);
-        p[0] = static_cast<uint8_t>(b), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(r);
-    }
+    parallel_rows(h, rowGrain(w), [&](int32_t y0, int32_t y1) {
+        for (int64_t i = int64_t{y0} * w; i < int64_t{y1} * w; ++i) {
+            uint8_t* p = px + i * 4;
+            double l = luma(p) / 255.0;
+            l = shift >= 0 ? l + (1 - l) * shift : l * (1 + shift);
+            int r = 0, g = 0, b = 0;
+            hslToRgb(hue, sat, std::clamp(l, 0.0, 1.0), r, g, b);
+            p[0] = static_cast<uint8_t>(b), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(r);
+        }
+    });
     return 1;
 }
 

@@ -22,8 +22,8 @@ bool usable(const uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t strid
     return img && w > 0 && h > 0 && bpp > 0 && stride >= static_cast<int64_t>(w) * bpp;
 }
 
-// Rows per chunk of a pass over an image `w` pixels wide: about 64K pixels.
-int grainFor(int32_t w) { return std::max(1, 65536 / std::max(w, 1)); }
+// Rows per chunk of a pass over an image `w` pixels wide.
+int grainFor(int32_t w) { return parallel_grain(w); }
 
 int32_t clampTolerance(int32_t t) { return t < 0 ? 0 : t; }
 
@@ -41,6 +41,37 @@ void unpack(uint32_t colour, uint8_t out[4]) {
     for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(colour >> (8 * c));
 }
 
+// One row of each hot pass, with every value a parameter so that the byte
+// stores cannot alias them and the loops vectorise.
+void matchRow4(const uint8_t* p, uint8_t* m, int32_t n, int32_t r0, int32_t g0, int32_t b0, int32_t tol) {
+    for (int32_t x = 0; x < n; ++x) {
+        uint32_t v;
+        std::memcpy(&v, p + 4 * x, 4);
+        const int32_t dr = int32_t(v & 0xFF) - r0, dg = int32_t((v >> 8) & 0xFF) - g0, db = int32_t((v >> 16) & 0xFF) - b0;
+        m[x] = (dr * dr + dg * dg + db * db) <= tol ? kMatch : 0;
+    }
+}
+
+void replaceRow4(uint8_t* row, int32_t n, int32_t r0, int32_t g0, int32_t b0, int32_t tol, uint32_t keep,
+                 uint32_t put) {
+    for (int32_t x = 0; x < n; ++x) {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        const int32_t dr = int32_t(v & 0xFF) - r0, dg = int32_t((v >> 8) & 0xFF) - g0, db = int32_t((v >> 16) & 0xFF) - b0;
+        v = (dr * dr + dg * dg + db * db) <= tol ? (v & keep) | put : v;
+        std::memcpy(row + 4 * x, &v, 4);
+    }
+}
+
+void paintReachedRow4(uint8_t* row, const uint8_t* m, int32_t n, uint32_t put) {
+    for (int32_t x = 0; x < n; ++x) {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        v = m[x] == kReached ? (v & 0xFF000000u) | put : v;
+        std::memcpy(row + 4 * x, &v, 4);
+    }
+}
+
 // Marks with kMatch every pixel within `tol` (squared distance over the
 // chosen bytes, scaled to three bytes) of `ref`; 0 elsewhere.
 void matchMap(const uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t stride, const uint8_t ref[4],
@@ -49,10 +80,15 @@ void matchMap(const uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t str
     for (int c = 0; c < std::min(bpp, 4); ++c) n += chosen[c] ? 1 : 0;
     const int64_t limit = n == 0 ? 0 : int64_t{tol} * n;  // 3 d^2 / n <= tol, in integers
     const bool rgb = bpp >= 3 && chosen[0] && chosen[1] && chosen[2] && !(bpp > 3 && chosen[3]);
-    parallel_rows(h, grainFor(w), [&](int y0, int y1) {
+    const int32_t r0 = ref[0], g0 = ref[1], b0 = ref[2];
+    parallel_rows(h, grainFor(w), [&, r0, g0, b0, tol, w, bpp, stride](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint8_t* p = img + int64_t{y} * stride;
             uint8_t* m = map + int64_t{y} * mapStride;
+            if (rgb && bpp == 4) {
+                matchRow4(p, m, w, r0, g0, b0, tol);
+                continue;
+            }
             if (rgb) {
                 for (int32_t x = 0; x < w; ++x, p += bpp) {
                     const int32_t dr = int32_t{p[0]} - ref[0], dg = int32_t{p[1]} - ref[1],
@@ -78,6 +114,32 @@ struct Seed {
     int32_t x, y;
 };
 
+constexpr uint64_t kAllMatch = 0x0101010101010101ull;
+
+// The last index of the run of kMatch bytes that starts at i, at most `to`.
+int32_t runEnd(const uint8_t* row, int32_t i, int32_t to) {
+    while (i + 8 <= to) {
+        uint64_t word;
+        std::memcpy(&word, row + i + 1, 8);
+        if (word != kAllMatch) break;
+        i += 8;
+    }
+    while (i < to && row[i + 1] == kMatch) ++i;
+    return i;
+}
+
+// The first index of the run of kMatch bytes that ends at i, at least 0.
+int32_t runStart(const uint8_t* row, int32_t i) {
+    while (i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, row + i - 8, 8);
+        if (word != kAllMatch) break;
+        i -= 8;
+    }
+    while (i > 0 && row[i - 1] == kMatch) --i;
+    return i;
+}
+
 // Marks with kReached the region of kMatch bytes around (sx, sy): the span
 // through a seed is filled, then the rows above and below it are searched for
 // runs of kMatch, each run's first pixel becoming a new seed.
@@ -89,18 +151,18 @@ void markRegion(uint8_t* map, int32_t w, int32_t h, int32_t stride, int32_t sx, 
         stack.pop_back();
         uint8_t* row = map + int64_t{s.y} * stride;
         if (row[s.x] != kMatch) continue;
-        int32_t xl = s.x, xr = s.x;
-        while (xl > 0 && row[xl - 1] == kMatch) --xl;
-        while (xr < w - 1 && row[xr + 1] == kMatch) ++xr;
+        const int32_t xl = runStart(row, s.x), xr = runEnd(row, s.x, w - 1);
         std::memset(row + xl, kReached, static_cast<size_t>(xr - xl + 1));
         const int32_t from = four ? xl : std::max(xl - 1, 0), to = four ? xr : std::min(xr + 1, w - 1);
         for (int32_t ny = s.y - 1; ny <= s.y + 1; ny += 2) {
             if (ny < 0 || ny >= h) continue;
             const uint8_t* next = map + int64_t{ny} * stride;
             for (int32_t i = from; i <= to; ++i) {
-                if (next[i] != kMatch) continue;
+                const void* hit = std::memchr(next + i, kMatch, static_cast<size_t>(to - i + 1));
+                if (!hit) break;
+                i = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - next);
                 stack.push_back({i, ny});
-                while (i < to && next[i + 1] == kMatch) ++i;  // one seed per run
+                i = runEnd(next, i, to);  // one seed per run
             }
         }
     }
@@ -125,6 +187,16 @@ int32_t colorReplaceImage(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32
     unpack(to, val);
     const int32_t tol = clampTolerance(tolerance);
     const int32_t write = std::min(bpp, (options & 2) && bpp >= 4 ? 4 : 3);
+    if (bpp == 4) {
+        const uint32_t keep = write == 4 ? 0 : 0xFF000000u, put = to & ~keep;
+        const int32_t r0 = ref[0], g0 = ref[1], b0 = ref[2];
+        parallel_rows(h, grainFor(w), [=](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                replaceRow4(img + int64_t{y} * stride, w, r0, g0, b0, tol, keep, put);
+            }
+        });
+        return 1;
+    }
     parallel_rows(h, grainFor(w), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint8_t* p = img + int64_t{y} * stride;
@@ -148,10 +220,16 @@ int32_t floodFillImage(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t 
     matchMap(img, w, h, bpp, stride, ref, rgb, clampTolerance(tolerance), map.get(), w);
     markRegion(map.get(), w, h, w, seed[0], seed[1], connectivity == 1);
     const int32_t write = std::min(bpp, 3);
-    parallel_rows(h, grainFor(w), [&](int y0, int y1) {
+    const uint32_t put = colour & 0xFFFFFFu;
+    uint8_t* const reached = map.get();
+    parallel_rows(h, grainFor(w), [=](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint8_t* p = img + int64_t{y} * stride;
-            const uint8_t* m = map.get() + int64_t{y} * w;
+            const uint8_t* m = reached + int64_t{y} * w;
+            if (bpp == 4) {
+                paintReachedRow4(p, m, w, put);
+                continue;
+            }
             for (int32_t x = 0; x < w; ++x, p += bpp)
                 if (m[x] == kReached)
                     for (int32_t c = 0; c < write; ++c) p[c] = val[c];

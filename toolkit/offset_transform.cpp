@@ -33,7 +33,7 @@ int32_t offsetTransform(const uint8_t* src, int32_t w, int32_t h, int32_t bpp, i
         for (int64_t i = 0; i < count; ++i, p += bpp)
             for (int32_t c = 0; c < bpp; ++c) p[c] = c < 4 ? bg[c] : 0;
     };
-    parallel_rows(h, std::max(1, 65536 / w), [&](int y0, int y1) {
+    parallel_rows(h, parallel_grain(w), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint8_t* d = dst + int64_t{y} * dstStride;
             int64_t from = y - sy;

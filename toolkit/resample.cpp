@@ -136,18 +136,18 @@ void verticalPass16(const uint16_t* src, int64_t n, uint16_t* dst, int32_t outRo
 void horizontalPass16(const uint16_t* src, int32_t inCols, int32_t rows, uint16_t* dst, int32_t outCols,
                       const AxisWeights& w) {
     parallel_rows(rows, parallel_grain(int64_t{outCols} * 4 * w.taps), [&](int y0, int y1) {
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint16_t* s = src + static_cast<int64_t>(y) * inCols * 4;
-        uint16_t* d = dst + static_cast<int64_t>(y) * outCols * 4;
-        for (int32_t x = 0; x < outCols; ++x) {
-            const uint16_t* p = s + static_cast<int64_t>(w.first[x]) * 4;
-            const int16_t* k = w.weights.data() + static_cast<size_t>(x) * w.taps;
-            int32_t acc[4] = {kRound, kRound, kRound, kRound};
-            for (int32_t t = 0; t < w.taps; ++t)
-                for (int c = 0; c < 4; ++c) acc[c] += k[t] * static_cast<int32_t>(p[t * 4 + c]);
-            for (int c = 0; c < 4; ++c) d[x * 4 + c] = clampPremul(acc[c]);
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint16_t* s = src + static_cast<int64_t>(y) * inCols * 4;
+            uint16_t* d = dst + static_cast<int64_t>(y) * outCols * 4;
+            for (int32_t x = 0; x < outCols; ++x) {
+                const uint16_t* p = s + static_cast<int64_t>(w.first[x]) * 4;
+                const int16_t* k = w.weights.data() + static_cast<size_t>(x) * w.taps;
+                int32_t acc[4] = {kRound, kRound, kRound, kRound};
+                for (int32_t t = 0; t < w.taps; ++t)
+                    for (int c = 0; c < 4; ++c) acc[c] += k[t] * static_cast<int32_t>(p[t * 4 + c]);
+                for (int c = 0; c < 4; ++c) d[x * 4 + c] = clampPremul(acc[c]);
+            }
         }
-    }
     });
 }
 
@@ -165,15 +165,15 @@ void resizePremultiplied(const uint8_t* src, int32_t sw, int32_t sh, int64_t src
                          int32_t dh, int64_t dstStride, const AxisWeights& wx, const AxisWeights& wy) {
     std::unique_ptr<uint16_t[]> pre(new uint16_t[static_cast<size_t>(sw) * sh * 4]);
     parallel_rows(sh, parallel_grain(int64_t{sw} * 4), [&](int y0, int y1) {
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* s = src + y * srcStride;
-        uint16_t* p = pre.get() + static_cast<int64_t>(y) * sw * 4;
-        for (int32_t x = 0; x < sw; ++x) {
-            const uint32_t a = s[x * 4 + 3];
-            for (int c = 0; c < 3; ++c) p[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] * a);
-            p[x * 4 + 3] = static_cast<uint16_t>(a * 255);
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* s = src + y * srcStride;
+            uint16_t* p = pre.get() + static_cast<int64_t>(y) * sw * 4;
+            for (int32_t x = 0; x < sw; ++x) {
+                const uint32_t a = s[x * 4 + 3];
+                for (int c = 0; c < 3; ++c) p[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] * a);
+                p[x * 4 + 3] = static_cast<uint16_t>(a * 255);
+            }
         }
-    }
     });
     // As in the plain path, an axis whose size is kept is not filtered.
     const uint16_t* cur = pre.get();
@@ -189,19 +189,19 @@ void resizePremultiplied(const uint8_t* src, int32_t sw, int32_t sh, int64_t src
         cur = out.get();
     }
     parallel_rows(dh, parallel_grain(int64_t{dw} * 4), [&](int y0, int y1) {
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint16_t* p = cur + static_cast<int64_t>(y) * dw * 4;
-        uint8_t* d = dst + y * dstStride;
-        for (int32_t x = 0; x < dw; ++x) {
-            const uint32_t A = p[x * 4 + 3];
-            if (A == 0) {
-                std::memset(d + x * 4, 0, 4);
-                continue;
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint16_t* p = cur + static_cast<int64_t>(y) * dw * 4;
+            uint8_t* d = dst + y * dstStride;
+            for (int32_t x = 0; x < dw; ++x) {
+                const uint32_t A = p[x * 4 + 3];
+                if (A == 0) {
+                    std::memset(d + x * 4, 0, 4);
+                    continue;
+                }
+                for (int c = 0; c < 3; ++c) d[x * 4 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[x * 4 + c] * 255u + A / 2) / A));
+                d[x * 4 + 3] = static_cast<uint8_t>((A + 127) / 255);
             }
-            for (int c = 0; c < 3; ++c) d[x * 4 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[x * 4 + c] * 255u + A / 2) / A));
-            d[x * 4 + 3] = static_cast<uint8_t>((A + 127) / 255);
         }
-    }
     });
 }
 

@@ -18,19 +18,19 @@ void turn(const uint8_t* src, int32_t w, int32_t h, int64_t srcStride, uint8_t* 
     constexpr int32_t kTile = 64;
     const int32_t tileRows = (dh + kTile - 1) / kTile;
     parallel_rows(tileRows, parallel_grain(int64_t{kTile} * dw * bytes), [&](int t0, int t1) {
-    for (int32_t ty = t0 * kTile; ty < t1 * kTile && ty < dh; ty += kTile)
-        for (int32_t tx = 0; tx < dw; tx += kTile)
-            for (int32_t y = ty; y < ty + kTile && y < dh; ++y) {
-                uint8_t* d = dst + y * dstStride;
-                for (int32_t x = tx; x < tx + kTile && x < dw; ++x) {
-                    int32_t sx, sy;
-                    if (kind == 0) { sx = y; sy = h - 1 - x; }          // clockwise
-                    else if (kind == 2) { sx = w - 1 - y; sy = x; }     // counter-clockwise
-                    else { sx = w - 1 - x; sy = h - 1 - y; }            // half turn
-                    std::memcpy(d + static_cast<int64_t>(x) * bytes,
-                                src + sy * srcStride + static_cast<int64_t>(sx) * bytes, bytes);
+        for (int32_t ty = t0 * kTile; ty < t1 * kTile && ty < dh; ty += kTile)
+            for (int32_t tx = 0; tx < dw; tx += kTile)
+                for (int32_t y = ty; y < ty + kTile && y < dh; ++y) {
+                    uint8_t* d = dst + y * dstStride;
+                    for (int32_t x = tx; x < tx + kTile && x < dw; ++x) {
+                        int32_t sx, sy;
+                        if (kind == 0) { sx = y; sy = h - 1 - x; }          // clockwise
+                        else if (kind == 2) { sx = w - 1 - y; sy = x; }     // counter-clockwise
+                        else { sx = w - 1 - x; sy = h - 1 - y; }            // half turn
+                        std::memcpy(d + static_cast<int64_t>(x) * bytes,
+                                    src + sy * srcStride + static_cast<int64_t>(sx) * bytes, bytes);
+                    }
                 }
-            }
     });
 }
 

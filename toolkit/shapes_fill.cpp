@@ -1,7 +1,7 @@
 // Solid rectangles and filled ellipses drawn into 8-bit images.
 #include <algorithm>
 #include <cmath>
-
+#include <limits>
 #include <vector>
 
 #include "core/parallel.h"
@@ -42,7 +42,8 @@ int32_t fillSolidRect(uint8_t* img, int32_t width, int32_t height, int32_t bpp, 
                       const int32_t rect[4], int32_t colour, int32_t /*flags*/) {
     if (!usable(img, width, height, bpp, stride) || !rect) return 0;
     const int32_t top = std::max(rect[1], 0), bottom = std::min(rect[3], height);
-    for (int32_t y = top; y < bottom; ++y) span(img, width, bpp, stride, y, rect[0], rect[2] - 1, colour);
+    const int32_t last = static_cast<int32_t>(std::clamp<int64_t>(int64_t{rect[2]} - 1, -1, width - 1));
+    for (int32_t y = top; y < bottom; ++y) span(img, width, bpp, stride, y, rect[0], last, colour);
     return 1;
 }
 
@@ -67,9 +68,11 @@ constexpr int kSubRows = 4;
 // Adds to cov[] the part of each pixel of one sub-row that lies within
 // [left, right) (pixel x covers [x, x + 1)), weighted by `weight`.
 void addInterval(float* cov, int32_t w, double left, double right, float weight, int32_t& lo, int32_t& hi) {
-    if (right <= left) return;
-    const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(left)));
-    const int32_t x1 = std::min(w - 1, static_cast<int32_t>(std::ceil(right)) - 1);
+    if (!(right > left) || right <= 0 || left >= w) return;
+    // Cut to the row first, so that ellipses far larger than the image give
+    // pixel indices in range.
+    const int32_t x0 = static_cast<int32_t>(std::floor(std::max(left, 0.0)));
+    const int32_t x1 = static_cast<int32_t>(std::ceil(std::min(right, static_cast<double>(w)))) - 1;
     for (int32_t x = x0; x <= x1; ++x) {
         const double o = std::min<double>(x + 1, right) - std::max<double>(x, left);
         if (o > 0) cov[x] += static_cast<float>(o) * weight;
@@ -91,12 +94,13 @@ double halfWidth(double rx, double ry, double dy) {
 // the outline is the ring between the ellipse and the one a pixel inside it.
 void smoothEllipse(uint8_t* img, int32_t w, int32_t h, int32_t bpp, int32_t stride, const uint8_t colour[4],
                    double cx, double cy, double rx, double ry, bool fill, double opacity) {
-    const int32_t top = std::max(0, static_cast<int32_t>(std::floor(cy - ry)));
-    const int32_t bottom = std::min(h - 1, static_cast<int32_t>(std::ceil(cy + ry)));
+    if (!(cy + ry >= 0) || cy - ry > h - 1) return;
+    const int32_t top = static_cast<int32_t>(std::floor(std::max(cy - ry, 0.0)));
+    const int32_t bottom = static_cast<int32_t>(std::ceil(std::min(cy + ry, h - 1.0)));
     if (top > bottom) return;
     const float weight = 1.0f / kSubRows;
     const int32_t channels = std::min(bpp, 4);
-    parallel_rows(bottom - top + 1, std::max(1, 65536 / std::max(w, 1)), [&](int r0, int r1) {
+    parallel_rows(bottom - top + 1, parallel_grain(int64_t{w} * 2), [&](int r0, int r1) {
         std::vector<float> cov(static_cast<size_t>(w), 0.0f);
         for (int r = r0; r < r1; ++r) {
             const int32_t y = top + r;
@@ -149,16 +153,23 @@ int32_t drawEllipseOnImage(uint8_t* img, int32_t width, int32_t height, int32_t 
         const uint32_t c = static_cast<uint32_t>(colour);
         colour = static_cast<int32_t>(((c >> 16) & 0xFF) | (c & 0xFF00FF00) | ((c & 0xFF) << 16));
     }
-    for (int32_t dy = -ry; dy <= ry; ++dy) {
-        const int32_t y = cy + dy;
-        if (y < 0 || y >= height) continue;
+    // Only the rows of the image are visited; spans are cut to it, so
+    // centres and radii anywhere in the int32 range are safe.
+    const int64_t firstDy = std::max<int64_t>(-int64_t{ry}, -int64_t{cy});
+    const int64_t lastDy = std::min<int64_t>(ry, int64_t{height} - 1 - cy);
+    auto at = [](int64_t x) {
+        return static_cast<int32_t>(std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    };
+    for (int64_t dy = firstDy; dy <= lastDy; ++dy) {
+        const int32_t y = static_cast<int32_t>(cy + dy);
         const double t = 1.0 - (static_cast<double>(dy) * dy) / (static_cast<double>(ry) * ry);
-        const int32_t hw = static_cast<int32_t>(std::floor(rx * std::sqrt(std::max(0.0, t)) + 0.5));
+        const int64_t hw = static_cast<int64_t>(std::floor(rx * std::sqrt(std::max(0.0, t)) + 0.5));
         if (fill)
-            span(img, width, bpp, stride, y, cx - hw, cx + hw, colour);
+            span(img, width, bpp, stride, y, at(cx - hw), at(cx + hw), colour);
         else {
-            span(img, width, bpp, stride, y, cx - hw, cx - hw, colour);
-            span(img, width, bpp, stride, y, cx + hw, cx + hw, colour);
+            span(img, width, bpp, stride, y, at(cx - hw), at(cx - hw), colour);
+            span(img, width, bpp, stride, y, at(cx + hw), at(cx + hw), colour);
         }
     }
     return 1;
@@ -175,7 +186,7 @@ int32_t fillTransparentRect(uint8_t* img, int32_t width, int32_t height, int32_t
     uint8_t bytes[4];
     for (int c = 0; c < 4; ++c) bytes[c] = bpp < 3 ? static_cast<uint8_t>(colour) : static_cast<uint8_t>(colour >> (8 * c));
     const int32_t channels = std::min(bpp, 4);
-    parallel_rows(bottom - top, std::max(1, 65536 / width), [&](int r0, int r1) {
+    parallel_rows(bottom - top, parallel_grain(right - left), [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             uint8_t* p = img + static_cast<int64_t>(top + r) * stride + static_cast<int64_t>(left) * bpp;
             for (int32_t x = left; x < right; ++x, p += bpp)

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "core/parallel.h"
 
@@ -127,7 +127,7 @@ void blit(uint8_t* img, int32_t stride, const FT_Bitmap& bm, int32_t gx, int32_t
     if (x0 >= x1 || y0 >= y1) return;
     const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
     const int32_t grays = bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.num_grays > 1 ? bm.num_grays - 1 : 255;
-    parallel_rows(y1 - y0, 64, [&](int r0, int r1) {
+    parallel_rows(y1 - y0, parallel_grain(x1 - x0), [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             const int32_t y = y0 + r;
             const unsigned char* src = bm.buffer + static_cast<int64_t>(y - gy) * bm.pitch;
@@ -158,7 +158,8 @@ int32_t layout(const Face& face, const char* text, int32_t left, int32_t top, in
     int32_t baseline = top + face.ascent(), count = 1;
     FT_UInt previous = 0;
     bool skipLine = false;
-    std::unordered_map<FT_UInt, FT_Pos> advances;  // every glyph advances as loaded without hinting for a target
+    // Every glyph advances as loaded for no particular target, known once measured (-1: not yet).
+    std::vector<FT_Pos> advances(static_cast<size_t>(std::clamp<FT_Long>(f->num_glyphs, 0, 1 << 17)), -1);
     while (*p) {
         int32_t len = 1;
         const uint32_t cp = decode(p, &len);
@@ -180,12 +181,15 @@ int32_t layout(const Face& face, const char* text, int32_t left, int32_t top, in
         }
         previous = index;
         if (!skipLine) skipLine = !glyph(int64_t{left} * 64 + pen, baseline, index);
-        auto known = advances.find(index);
-        if (known == advances.end()) {
-            const FT_Pos a = FT_Load_Glyph(f, index, FT_LOAD_DEFAULT) == 0 ? f->glyph->advance.x : 0;
-            known = advances.emplace(index, a).first;
+        FT_Pos advance = 0;
+        if (index < advances.size()) {
+            if (advances[index] < 0)
+                advances[index] = FT_Load_Glyph(f, index, FT_LOAD_DEFAULT) == 0 ? std::max<FT_Pos>(f->glyph->advance.x, 0) : 0;
+            advance = advances[index];
+        } else if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT) == 0) {
+            advance = std::max<FT_Pos>(f->glyph->advance.x, 0);
         }
-        pen += known->second;
+        pen += advance;
     }
     widest = std::max(widest, pen);
     if (lines) *lines = count;

@@ -22,11 +22,14 @@ public:
     bool add(InverseMap map);
     bool empty() const { return maps_.empty(); }
     // Fills dst from src through the chain. sampling 0 takes the nearest
-    // pixel, any other value mixes the four around the position (bilinear).
-    // colour is 0x00BBGGRR (alpha 0) for positions the chain leaves
-    // uncovered or that fall outside src. False for unusable or mismatched
-    // views or an empty chain.
+    // pixel, 2 a Catmull-Rom bicubic of the sixteen around the position, any
+    // other value mixes the four around it (bilinear); neighbours past the
+    // edge repeat the edge. colour is 0x00BBGGRR (alpha 0) for positions the
+    // chain leaves uncovered or that fall more than half a pixel outside src.
+    // False for unusable or mismatched views or an empty chain.
     bool process(const View& src, const View& dst, int32_t sampling, uint32_t colour) const;
+    // Runs one destination position through the chain.
+    bool map(double& x, double& y) const;
 
 private:
     std::vector<InverseMap> maps_;

@@ -21,6 +21,13 @@ struct View {
     bool sameSize(const View& o) const { return w == o.w && h == o.h && channels == o.channels; }
 };
 
+// Rows per chunk of the parallel primitive for rows of `width` pixels, so a
+// chunk holds about `pixels` pixels of work (at least one row).
+inline int32_t rowGrain(int32_t width, int64_t pixels = 1 << 15) {
+    const int64_t g = pixels / (width > 0 ? width : 1);
+    return static_cast<int32_t>(g < 1 ? 1 : g > (1 << 20) ? (1 << 20) : g);
+}
+
 // A packed view (stride = width x channels).
 inline View packed(uint8_t* px, int32_t w, int32_t h, int32_t channels) {
     return View{px, w, h, w * channels, channels};

@@ -28,8 +28,10 @@ int cvl_write_page(const char *path, int width, int height);
 int cvl_demo(int argc, char **argv);
 int cvl_compose(int argc, char **argv);
 int cvl_info(int argc, char **argv);
+int cvl_gallery(int argc, char **argv);
 int cvl_paint(int argc, char **argv);
 int cvl_filter(int argc, char **argv);
 int cvl_replay(int argc, char **argv);
+int cvl_record(int argc, char **argv);
 
 #endif

@@ -1,7 +1,9 @@
 /* cvl effect: one named effect of the engine run on an image file. */
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "corvlib.h"
 #include "cvl_common.h"
@@ -11,7 +13,13 @@ static const char kNotBuilt[] = "Effect not built: ";
 
 int cvl_effect_built(const char *name) {
     const char *err;
-    int built;
+    int built, saved, quiet;
+    /* A probe with no arguments: what an effect says about them (the Lua
+       host's message on a script it cannot open) is not for the reader. */
+    fflush(stderr);
+    saved = dup(2);
+    quiet = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && quiet >= 0) dup2(quiet, 2);
     CVL_CreateImage(NULL, 1, 1, 8, 0);
     CVL_CreateLayer(1, 1, 1);
     CVL_SetLayer(1);
@@ -24,6 +32,10 @@ int cvl_effect_built(const char *name) {
     CVL_IPLFreeSrcBuffer32();
     CVL_IPLFreeDstBuffer32();
     CVL_DeleteImage();
+    fflush(stderr);
+    if (saved >= 0 && quiet >= 0) dup2(saved, 2);
+    if (saved >= 0) close(saved);
+    if (quiet >= 0) close(quiet);
     return built;
 }
 

@@ -23,8 +23,10 @@
  *   Flood Fill, Rectangle, Ellipse, Gradient, MaskWand: the values are the
  *   arguments of the engine's tool of that name in order; MaskEllipse and
  *   MaskRectangle: x1 y1 x2 y2 mode (strength 100); Filter: the effect name
- *   and the effect arguments in order. These tools are looked up when the
- *   replay starts and skipped with a warning when the engine lacks them.
+ *   and the effect arguments in order, except the effects that run code named
+ *   by the file (a filter script, a plug-in), which are refused. These tools
+ *   are looked up when the replay starts and skipped with a warning when the
+ *   engine lacks them.
  *
  * Commands this host does not replay are skipped with a warning; an unknown
  * keyword is skipped up to the next keyword this host knows.
@@ -357,7 +359,11 @@ static void replay(Lines *l, Painter *p) {
                 else warn(p, "the engine has no tool for", keyword);
                 break;
             case K_FILTER:
-                if (process) {
+                /* A paint script is data: it never makes the replay run code
+                   (a filter script or a plug-in named in the file). */
+                if (strcmp(v[0], "Lua Filter") == 0 || strcmp(v[0], "Adobe Compatible Plug-ins") == 0) {
+                    warn(p, "refused to run code named by the file, effect", v[0]);
+                } else if (process) {
                     CVL_IPLAllocSrcBuffer32();
                     CVL_IPLAllocDstBuffer32();
                     process(0, v[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11], n[12], n[13],

@@ -24,7 +24,7 @@ ImagingState& im() { return engine().imaging; }
 
 // Swaps the first and third byte of every pixel of a W x H x 4 image.
 void swapRedBlue(uint8_t* b, int32_t w, int32_t h) {
-    parallel_rows(h, 64, [&](int32_t y0, int32_t y1) {
+    parallel_rows(h, tk::rowGrain(w), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* p = b + int64_t(y) * w * 4;
             for (int32_t x = 0; x < w; ++x, p += 4) std::swap(p[0], p[2]);
@@ -35,12 +35,12 @@ void swapRedBlue(uint8_t* b, int32_t w, int32_t h) {
 // Copies channel `from` of a W x H x 4 image into a plane, or a plane into
 // channel `to`.
 void planeFromChannel(const uint8_t* b, int32_t w, int32_t h, int32_t from, uint8_t* plane) {
-    parallel_rows(h, 64, [&](int32_t y0, int32_t y1) {
+    parallel_rows(h, tk::rowGrain(w), [&](int32_t y0, int32_t y1) {
         for (int64_t i = int64_t(y0) * w; i < int64_t(y1) * w; ++i) plane[i] = b[i * 4 + from];
     });
 }
 void channelFromPlane(const uint8_t* plane, int32_t w, int32_t h, int32_t to, uint8_t* b) {
-    parallel_rows(h, 64, [&](int32_t y0, int32_t y1) {
+    parallel_rows(h, tk::rowGrain(w), [&](int32_t y0, int32_t y1) {
         for (int64_t i = int64_t(y0) * w; i < int64_t(y1) * w; ++i) b[i * 4 + to] = plane[i];
     });
 }

@@ -34,7 +34,7 @@ def main():
     parser.add_argument("steps", nargs="*")
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--scheduler", help="address of a Dask cluster's scheduler")
-    opts = parser.parse_args()
+    opts = parser.parse_intermixed_args()
     chain = parse_chain(opts.steps or DEFAULT_CHAIN)
     os.makedirs(opts.out_dir, exist_ok=True)
     files = images_in(opts.in_dir)
@@ -45,7 +45,9 @@ def main():
         with Client(opts.scheduler):
             results = bag.map(run_one).compute()
     else:
-        results = bag.map(run_one).compute(scheduler="processes", num_workers=opts.workers)
+        # One partition a task: dask would otherwise hand several to the
+        # first worker process that is ready.
+        results = bag.map(run_one).compute(scheduler="processes", num_workers=opts.workers, chunksize=1)
     elapsed = time.perf_counter() - start
     per_worker = {}
     for pid, pixels, seconds in results:

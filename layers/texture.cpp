@@ -1,7 +1,9 @@
-// The paper texture: a canvas-sized grey map taken from a layer's brightness.
-#include "brush/texture.h"
+// The paper texture: a canvas-sized grey map taken from a layer's brightness,
+// which the brush's texture modes read.
+#include "layers/texture.h"
 
 #include "core/engine.h"
+#include "core/parallel.h"
 
 namespace cvl {
 
@@ -20,11 +22,18 @@ int32_t createTexture(int32_t layer) {
             if (!e.brush.textureMap) return 0;
         }
         uint8_t* t = e.brush.textureMap;
-        const uint16_t* p = slot.pixels;
-        for (int64_t i = 0; i < n; ++i, p += 4) {
-            uint32_t v = ((static_cast<uint32_t>(p[0]) + p[1] + p[2]) / 3) / 256;
-            t[i] = static_cast<uint8_t>(v > 250 ? 250 : (v < 4 ? 4 : v));
-        }
+        const uint16_t* pixels = slot.pixels;
+        const int64_t w = c.canvasWidth, stride = slot.width;
+        parallel_rows(c.canvasHeight, parallel_grain(w * 2), [&](int y0, int y1) {
+            for (int64_t y = y0; y < y1; ++y) {
+                const uint16_t* p = pixels + y * stride * 4;
+                uint8_t* out = t + y * w;
+                for (int64_t x = 0; x < w; ++x, p += 4) {
+                    const uint32_t v = ((static_cast<uint32_t>(p[0]) + p[1] + p[2]) / 3) / 256;
+                    out[x] = static_cast<uint8_t>(v > 250 ? 250 : (v < 4 ? 4 : v));
+                }
+            }
+        });
         return c.canvasWidth;
     });
 }
