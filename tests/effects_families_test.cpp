@@ -9,6 +9,7 @@
 #include "core/parallel.h"
 #include "effects_support.h"
 #include "imaging/effects/table.h"
+#include "imaging/effects/tone.h"
 #include "toolkit/sharpen.h"
 #include "toolkit/noise.h"
 
@@ -225,6 +226,34 @@ TEST_F(Effects, AdjustHslKeepsGreyGreyAndTurnsHues) {
     EXPECT_EQ(px[7], 200);
     CVL_ProcessBuffer_HSVAdjust(nullptr, 2, 1, 10, 10, 10);
     CVL_ProcessBuffer_HSVAdjust(px.data(), -2, 1, 10, 10, 10);
+}
+
+// The four-lane HSL shift against the per-pixel one over every RGB colour
+// (alpha varied along), for shifts that wrap the hue both ways and clamp
+// saturation and lightness at either end.
+TEST_F(Effects, HslShiftLanesMatchThePerPixelFormForEveryColour) {
+    const int32_t side = 4096;
+    std::vector<uint8_t> all(size_t{side} * side * 4);
+    for (uint32_t c = 0; c < (1u << 24); ++c) {
+        all[size_t(c) * 4 + 0] = uint8_t(c);
+        all[size_t(c) * 4 + 1] = uint8_t(c >> 8);
+        all[size_t(c) * 4 + 2] = uint8_t(c >> 16);
+        all[size_t(c) * 4 + 3] = uint8_t(c * 7);
+    }
+    struct Shift {
+        int32_t hue, saturation, lightness;
+    };
+    for (const Shift& s : {Shift{36, 10, 0}, Shift{-180, 100, -37}, Shift{179, -45, 63}, Shift{-1, -100, 100}}) {
+        std::vector<uint8_t> lanes = all, single = all;
+        cvl::fx::hslAdjust(lanes.data(), side, side, s.hue, s.saturation, s.lightness, false);
+        cvl::fx::hslAdjustPerPixel(single.data(), side, side, s.hue, s.saturation, s.lightness, false);
+        if (lanes != single) {
+            size_t i = 0;
+            while (lanes[i] == single[i]) ++i;
+            FAIL() << "shift " << s.hue << "/" << s.saturation << "/" << s.lightness << ": colour " << i / 4
+                   << " channel " << i % 4 << " gives " << int(lanes[i]) << ", per pixel " << int(single[i]);
+        }
+    }
 }
 
 TEST_F(Effects, SlidersAtFiftyLeaveSaturationAlone) {

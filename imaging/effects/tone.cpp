@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/colour.h"
 #include "core/engine.h"
 #include "core/parallel.h"
@@ -413,38 +417,154 @@ void maskGenerateHsl(EffectCall& c) {
                                         c.style(1) == 0 ? 255 : 0);
 }
 
+namespace {
+
+// One pixel of the hue, saturation and lightness (or value) shifts.
+inline void hslShiftPixel(uint8_t* p, int32_t hue, double ds, double dl, bool hsv) {
+    const bool hasHue = std::max({p[0], p[1], p[2]}) != std::min({p[0], p[1], p[2]});
+    double h, s, l;
+    if (hsv)
+        rgbToHsv(p[0], p[1], p[2], h, s, l);
+    else
+        rgbToHsl(p[0], p[1], p[2], h, s, l);
+    if (hasHue) {
+        h += hue;
+        if (h > 360) h -= 360;
+        if (h < 0) h += 360;
+        s = std::clamp(s + ds, 0.0, 1.0);
+    } else {
+        h = 0;
+        s = 0;
+    }
+    l = std::clamp(l + dl, 0.0, 1.0);
+    int32_t r, g, b;
+    if (hsv)
+        hsvToRgb(h, s, l, r, g, b);
+    else
+        hslToRgb(h, s, l, r, g, b);
+    p[0] = clampByte(r);
+    p[1] = clampByte(g);
+    p[2] = clampByte(b);
+}
+
+#if defined(__x86_64__)
+#define CVL_HSL_LANES 1
+// The HSL shift of four pixels at a time, without a branch: every step is the
+// same double operation, in the same order, as hslShiftPixel's, so the bytes
+// are the same; the lanes only choose between results by masks.
+__attribute__((target("avx2"))) inline __m256d hslChannel(__m256d m1, __m256d m2, __m256d x) {
+    const __m256d k360 = _mm256_set1_pd(360.0), k60 = _mm256_set1_pd(60.0);
+    const __m256d below = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
+    const __m256d above = _mm256_cmp_pd(x, k360, _CMP_GT_OQ);
+    x = _mm256_blendv_pd(x, _mm256_sub_pd(x, k360), above);
+    x = _mm256_blendv_pd(x, _mm256_add_pd(x, k360), below);
+    const __m256d span = _mm256_sub_pd(m2, m1);
+    const __m256d rise = _mm256_add_pd(m1, _mm256_div_pd(_mm256_mul_pd(span, x), k60));
+    const __m256d fall =
+        _mm256_add_pd(m1, _mm256_div_pd(_mm256_mul_pd(span, _mm256_sub_pd(_mm256_set1_pd(240.0), x)), k60));
+    __m256d v = m1;
+    v = _mm256_blendv_pd(v, fall, _mm256_cmp_pd(x, _mm256_set1_pd(240.0), _CMP_LT_OQ));
+    v = _mm256_blendv_pd(v, m2, _mm256_cmp_pd(x, _mm256_set1_pd(180.0), _CMP_LT_OQ));
+    v = _mm256_blendv_pd(v, rise, _mm256_cmp_pd(x, k60, _CMP_LT_OQ));
+    return v;
+}
+
+// Channel x 255 truncated toward zero, kept within a byte.
+__attribute__((target("avx2"))) inline __m128i hslByte(__m256d c) {
+    __m256d v = _mm256_mul_pd(c, _mm256_set1_pd(255.0));
+    v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    return _mm256_cvttpd_epi32(v);
+}
+
+__attribute__((target("avx2"))) void hslShiftRow(uint8_t* p, int32_t n, int32_t hue, double ds, double dl) {
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d two = _mm256_set1_pd(2.0), six = _mm256_set1_pd(6.0), k360 = _mm256_set1_pd(360.0);
+    const __m256d unit = _mm256_set1_pd(kByteToUnit), vhue = _mm256_set1_pd(double(hue));
+    const __m256d vds = _mm256_set1_pd(ds), vdl = _mm256_set1_pd(dl), k120 = _mm256_set1_pd(120.0);
+    const __m128i byte = _mm_set1_epi32(0xff);
+    int32_t x = 0;
+    for (; x + 4 <= n; x += 4, p += 16) {
+        __m128i px;
+        std::memcpy(&px, p, 16);
+        const __m128i ri = _mm_and_si128(px, byte), gi = _mm_and_si128(_mm_srli_epi32(px, 8), byte),
+                      bi = _mm_and_si128(_mm_srli_epi32(px, 16), byte);
+        const __m256d r = _mm256_mul_pd(_mm256_cvtepi32_pd(ri), unit);
+        const __m256d g = _mm256_mul_pd(_mm256_cvtepi32_pd(gi), unit);
+        const __m256d b = _mm256_mul_pd(_mm256_cvtepi32_pd(bi), unit);
+        const __m256d mx = _mm256_max_pd(_mm256_max_pd(r, g), b), mn = _mm256_min_pd(_mm256_min_pd(r, g), b);
+        const __m256d d = _mm256_sub_pd(mx, mn), sum = _mm256_add_pd(mx, mn);
+        __m256d l = _mm256_mul_pd(sum, half);
+        const __m256d grey = _mm256_cmp_pd(d, zero, _CMP_EQ_OQ);
+        __m256d s = _mm256_blendv_pd(_mm256_div_pd(d, _mm256_sub_pd(_mm256_sub_pd(two, mx), mn)),
+                                     _mm256_div_pd(d, sum), _mm256_cmp_pd(l, half, _CMP_LT_OQ));
+        const __m256d hd = _mm256_mul_pd(d, half);
+        const __m256d dR = _mm256_div_pd(_mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(mx, r), six), hd), d);
+        const __m256d dG = _mm256_div_pd(_mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(mx, g), six), hd), d);
+        const __m256d dB = _mm256_div_pd(_mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(mx, b), six), hd), d);
+        __m256d h = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(2.0 / 3.0), dG), dR);
+        h = _mm256_blendv_pd(h, _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(1.0 / 3.0), dR), dB),
+                             _mm256_cmp_pd(g, mx, _CMP_EQ_OQ));
+        h = _mm256_blendv_pd(h, _mm256_sub_pd(dB, dG), _mm256_cmp_pd(r, mx, _CMP_EQ_OQ));
+        h = _mm256_blendv_pd(h, _mm256_add_pd(h, one), _mm256_cmp_pd(h, zero, _CMP_LT_OQ));
+        h = _mm256_blendv_pd(h, _mm256_sub_pd(h, one), _mm256_cmp_pd(h, one, _CMP_GT_OQ));
+        h = _mm256_mul_pd(h, k360);
+        // The shifts.
+        h = _mm256_add_pd(h, vhue);
+        h = _mm256_blendv_pd(h, _mm256_sub_pd(h, k360), _mm256_cmp_pd(h, k360, _CMP_GT_OQ));
+        h = _mm256_blendv_pd(h, _mm256_add_pd(h, k360), _mm256_cmp_pd(h, zero, _CMP_LT_OQ));
+        s = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(s, vds), zero), one);
+        s = _mm256_blendv_pd(s, zero, grey);
+        l = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(l, vdl), zero), one);
+        // Back to RGB.
+        const __m256d m2 = _mm256_blendv_pd(_mm256_sub_pd(_mm256_add_pd(l, s), _mm256_mul_pd(l, s)),
+                                            _mm256_mul_pd(l, _mm256_add_pd(one, s)),
+                                            _mm256_cmp_pd(l, half, _CMP_LT_OQ));
+        const __m256d m1 = _mm256_sub_pd(_mm256_mul_pd(two, l), m2);
+        const __m256d flat = _mm256_cmp_pd(s, zero, _CMP_EQ_OQ);
+        const __m256d ro = _mm256_blendv_pd(hslChannel(m1, m2, _mm256_add_pd(h, k120)), l, flat);
+        const __m256d go = _mm256_blendv_pd(hslChannel(m1, m2, h), l, flat);
+        const __m256d bo = _mm256_blendv_pd(hslChannel(m1, m2, _mm256_sub_pd(h, k120)), l, flat);
+        const __m128i out = _mm_or_si128(
+            _mm_or_si128(hslByte(ro), _mm_slli_epi32(hslByte(go), 8)),
+            _mm_or_si128(_mm_slli_epi32(hslByte(bo), 16), _mm_andnot_si128(_mm_set1_epi32(0xffffff), px)));
+        std::memcpy(p, &out, 16);
+    }
+    for (; x < n; ++x, p += 4) hslShiftPixel(p, hue, ds, dl, false);
+}
+#endif
+
+}  // namespace
+
 void hslAdjust(uint8_t* pixels, int32_t width, int32_t height, int32_t hue, int32_t saturation, int32_t third,
                bool hsv) {
+    const double ds = saturation / 100.0, dl = third / 100.0;
+#ifdef CVL_HSL_LANES
+    const bool lanes = !hsv && __builtin_cpu_supports("avx2");
+#else
+    const bool lanes = false;
+#endif
+    parallel_rows(height, tk::rowGrain(width, 1 << 13), [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint8_t* p = pixels + int64_t(y) * width * 4;
+#ifdef CVL_HSL_LANES
+            if (lanes) {
+                hslShiftRow(p, width, hue, ds, dl);
+                continue;
+            }
+#endif
+            for (int32_t x = 0; x < width; ++x, p += 4) hslShiftPixel(p, hue, ds, dl, hsv);
+        }
+    });
+    (void)lanes;
+}
+
+void hslAdjustPerPixel(uint8_t* pixels, int32_t width, int32_t height, int32_t hue, int32_t saturation,
+                       int32_t third, bool hsv) {
     const double ds = saturation / 100.0, dl = third / 100.0;
     parallel_rows(height, tk::rowGrain(width, 1 << 13), [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint8_t* p = pixels + int64_t(y) * width * 4;
-            for (int32_t x = 0; x < width; ++x, p += 4) {
-                const bool hasHue = std::max({p[0], p[1], p[2]}) != std::min({p[0], p[1], p[2]});
-                double h, s, l;
-                if (hsv)
-                    rgbToHsv(p[0], p[1], p[2], h, s, l);
-                else
-                    rgbToHsl(p[0], p[1], p[2], h, s, l);
-                if (hasHue) {
-                    h += hue;
-                    if (h > 360) h -= 360;
-                    if (h < 0) h += 360;
-                    s = std::clamp(s + ds, 0.0, 1.0);
-                } else {
-                    h = 0;
-                    s = 0;
-                }
-                l = std::clamp(l + dl, 0.0, 1.0);
-                int32_t r, g, b;
-                if (hsv)
-                    hsvToRgb(h, s, l, r, g, b);
-                else
-                    hslToRgb(h, s, l, r, g, b);
-                p[0] = clampByte(r);
-                p[1] = clampByte(g);
-                p[2] = clampByte(b);
-            }
+            for (int32_t x = 0; x < width; ++x, p += 4) hslShiftPixel(p, hue, ds, dl, hsv);
         }
     });
 }

@@ -61,5 +61,8 @@ int32_t photoPopSteps(EffectCall& c, int32_t amount, double saturation, int32_t 
 // Hue, saturation and lightness (or value) shifts of an RGBA32 block.
 void hslAdjust(uint8_t* pixels, int32_t width, int32_t height, int32_t hue, int32_t saturation, int32_t third,
                bool hsv);
+// The same shifts one pixel at a time, for checking the four-lane form.
+void hslAdjustPerPixel(uint8_t* pixels, int32_t width, int32_t height, int32_t hue, int32_t saturation,
+                       int32_t third, bool hsv);
 
 }  // namespace cvl::fx
