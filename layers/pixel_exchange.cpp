@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/parallel.h"
 #include "core/pixels.h"
 #include "layers/layer_table.h"
 #include "corvlib.h"
@@ -26,24 +27,30 @@ size_t rawBytes(const LayerSlot& s) {
 // Narrows R, G, B of rows x cols RGBA64 pixels into RGB24.
 void narrowRGB24(uint8_t* dst, int64_t dstStride, const uint16_t* src, int64_t srcStrideElems, int64_t rows,
                  int64_t cols) {
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint16_t* s = src + r * srcStrideElems;
-        uint8_t* d = dst + r * dstStride;
-        for (int64_t x = 0; x < cols; ++x) {
-            d[3 * x + 0] = narrow(s[4 * x + 0]);
-            d[3 * x + 1] = narrow(s[4 * x + 1]);
-            d[3 * x + 2] = narrow(s[4 * x + 2]);
+    if (rows <= 0 || cols <= 0) return;
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const uint16_t* s = src + r * srcStrideElems;
+            uint8_t* d = dst + r * dstStride;
+            for (int64_t x = 0; x < cols; ++x) {
+                d[3 * x + 0] = narrow(s[4 * x + 0]);
+                d[3 * x + 1] = narrow(s[4 * x + 1]);
+                d[3 * x + 2] = narrow(s[4 * x + 2]);
+            }
         }
-    }
+    });
 }
 
 void narrowRGBA32(uint8_t* dst, int64_t dstStride, const uint16_t* src, int64_t srcStrideElems, int64_t rows,
                   int64_t cols) {
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint16_t* s = src + r * srcStrideElems;
-        uint8_t* d = dst + r * dstStride;
-        for (int64_t i = 0; i < cols * 4; ++i) d[i] = narrow(s[i]);
-    }
+    if (rows <= 0 || cols <= 0) return;
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const uint16_t* s = src + r * srcStrideElems;
+            uint8_t* d = dst + r * dstStride;
+            for (int64_t i = 0; i < cols * 4; ++i) d[i] = narrow(s[i]);
+        }
+    });
 }
 
 void getRGB24Layer(uint8_t* dst, int64_t stride, const LayerSlot* s) {
@@ -115,17 +122,30 @@ CVL_EXPORT void CVL_LoadRGB24(const uint8_t* src, int32_t stride, int32_t applyM
     if (!s || !src) return;
     const Coverage cov = (applyMask & 0xFF) ? currentCoverage() : Coverage{};
     const int64_t rows = exchangeHeight(*s), cols = exchangeWidth(*s);
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint8_t* p = src + r * stride;
-        uint16_t* d = s->pixels + r * s->stride;
-        const size_t ci = static_cast<size_t>(r * cov.canvasWidth);
-        for (int64_t x = 0; x < cols; ++x, p += 3, d += 4) {
-            const uint32_t l = cov.active() ? cov.at(ci + static_cast<size_t>(x)) : 65535;
-            if (l == 0) continue;
-            for (int c = 0; c < 3; ++c)
-                d[c] = l == 65535 ? widen(p[c]) : static_cast<uint16_t>(blend(p[c], d[c], l));
+    if (rows <= 0 || cols <= 0) return;
+    uint16_t* const pixels = s->pixels;
+    const int64_t dstStride = s->stride;
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const uint8_t* p = src + r * stride;
+            uint16_t* d = pixels + r * dstStride;
+            if (!cov.active()) {
+                for (int64_t x = 0; x < cols; ++x, p += 3, d += 4) {
+                    d[0] = widen(p[0]);
+                    d[1] = widen(p[1]);
+                    d[2] = widen(p[2]);
+                }
+                continue;
+            }
+            const size_t ci = static_cast<size_t>(r * cov.canvasWidth);
+            for (int64_t x = 0; x < cols; ++x, p += 3, d += 4) {
+                const uint32_t l = cov.at(ci + static_cast<size_t>(x));
+                if (l == 0) continue;
+                for (int c = 0; c < 3; ++c)
+                    d[c] = l == 65535 ? widen(p[c]) : static_cast<uint16_t>(blend(p[c], d[c], l));
+            }
         }
-    }
+    });
 }
 
 CVL_EXPORT void CVL_LoadRGB24ToAlpha(const uint8_t* src, int32_t stride, int32_t applyMask) {
