@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parallel.h"
 #include "support.h"
 
 using namespace cvl;
@@ -304,6 +305,50 @@ TEST_F(Pixels, LoadRGB24WritesColourOnlyPlainAndMasked) {
     EXPECT_EQ(pixelOf(px(2, 1, 0)), (Px{1000, 2000, 3000, 777}));
     CVL_LoadRGB24(src, 6, 0);
     EXPECT_EQ(pixelOf(px(2, 1, 0)), (Px{2560, 5120, 7680, 777}));
+}
+
+// RGB24 loads and reads split into one-row chunks on several threads keep the
+// per-pixel rule on every row, with and without the selection, and padding
+// past each row of the host buffer stays untouched.
+TEST_F(Pixels, RGB24LoadsAndReadsSplitAmongThreadsKeepTheRule) {
+    makeCanvas(13, 40);
+    addLayer(2);
+    CVL_SetLayer(2);
+    const int stride = 13 * 3 + 2;
+    std::vector<uint8_t> src(size_t(stride) * 40, 0xEE);
+    for (int y = 0; y < 40; ++y)
+        for (int i = 0; i < 13 * 3; ++i) src[size_t(y) * stride + i] = uint8_t(y * 31 + i * 7);
+    for (int i = 0; i < 13 * 40; ++i) engine().mask.maskPlane[i] = uint16_t(i * 397);
+    for (int threads : {1, 3}) {
+        cvl::set_parallel_threads(threads);
+        cvl::set_parallel_chunk_work(1);
+        for (int applyMask : {1, 0}) {
+            for (int i = 0; i < 13 * 40; ++i) setPixel(px(2, i % 13, i / 13), {1000, uint16_t(i * 50), 3000, 777});
+            CVL_LoadRGB24(src.data(), stride, applyMask);
+            for (int i = 0; i < 13 * 40; ++i) {
+                const uint8_t* s = &src[size_t(i / 13) * stride + size_t(i % 13) * 3];
+                const uint32_t h = engine().mask.maskPlane[i] >> 8;
+                const uint32_t l = !applyMask || h == 255 ? 65535 : h == 0 ? 0 : ((h + 1) * 65535) >> 8;
+                Px want = {1000, uint16_t(i * 50), 3000, 777};
+                for (int c = 0; c < 3; ++c)
+                    if (l == 65535)
+                        want[size_t(c)] = uint16_t(s[c] << 8);
+                    else if (l)
+                        want[size_t(c)] = uint16_t(((s[c] * l) + ((want[size_t(c)] * (65535 - l)) >> 8)) >> 8);
+                ASSERT_EQ(pixelOf(px(2, i % 13, i / 13)), want) << threads << " threads, mask " << applyMask << ", " << i;
+            }
+        }
+        std::vector<uint8_t> back(src.size(), 0x55);
+        CVL_GetRGB24(back.data(), stride);
+        for (int y = 0; y < 40; ++y) {
+            for (int i = 0; i < 13 * 3; ++i)
+                ASSERT_EQ(back[size_t(y) * stride + i], src[size_t(y) * stride + i]) << threads << " threads";
+            ASSERT_EQ(back[size_t(y) * stride + 13 * 3], 0x55);
+            ASSERT_EQ(back[size_t(y) * stride + 13 * 3 + 1], 0x55);
+        }
+    }
+    cvl::set_parallel_chunk_work(0);
+    cvl::set_parallel_threads(0);
 }
 
 TEST_F(Pixels, LoadRGB24ToAlphaPlainAndMaskedVariant) {
