@@ -293,3 +293,50 @@ TEST(EffectsToolkit, NoiseFollowsItsSeedAndVariance) {
 }
 
 }  // namespace
+
+// Tables applied to small images (byte by byte) and to large ones (through
+// tables of byte pairs) give each byte its own channel's entry, with and
+// without a table for every channel, on padded rows of three and four bytes.
+TEST(EffectsToolkit, TablesGiveEveryByteItsEntryAtAnySize) {
+    uint8_t a[256], b[256], c[256], d[256];
+    for (int v = 0; v < 256; ++v) {
+        a[v] = uint8_t(255 - v);
+        b[v] = uint8_t(v * 7 + 3);
+        c[v] = uint8_t(v / 3);
+        d[v] = uint8_t(v ^ 0x5A);
+    }
+    struct Case {
+        int w, h, ch;
+        bool all;
+    };
+    for (const Case& k : {Case{5, 3, 4, true}, Case{1031, 1030, 4, true}, Case{1031, 1030, 4, false},
+                          Case{7, 2, 3, true}, Case{1031, 1030, 3, true}}) {
+        const int stride = k.w * k.ch + 5;
+        std::vector<uint8_t> px(size_t(stride) * k.h);
+        uint32_t seed = 9;
+        for (uint8_t& v : px) v = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        const std::vector<uint8_t> before = px;
+        const View v{px.data(), k.w, k.h, stride, k.ch};
+        const uint8_t* const tables[4] = {a, k.all ? b : nullptr, c, k.all ? d : nullptr};
+        if (k.ch == 4)
+            ASSERT_TRUE(cvl::tk::applyLuts(v, tables));
+        else
+            ASSERT_TRUE(cvl::tk::posterize(v, 5));
+        uint8_t level[256];
+        for (int x = 0; x < 256; ++x) level[x] = uint8_t((x * 5 / 256) * 255 / 4);
+        for (int y = 0; y < k.h; ++y)
+            for (int i = 0; i < stride; ++i) {
+                const size_t at = size_t(y) * stride + i;
+                const uint8_t old = before[at];
+                uint8_t want = old;
+                if (i < k.w * k.ch) {
+                    const int ch = i % k.ch;
+                    if (k.ch == 3)
+                        want = level[old];
+                    else if (tables[ch])
+                        want = tables[ch][old];
+                }
+                ASSERT_EQ(px[at], want) << k.w << "x" << k.h << "x" << k.ch << " row " << y << " byte " << i;
+            }
+    }
+}

@@ -29,14 +29,45 @@ void eachPixel(const View& img, F fn) {
     });
 }
 
+// From this many pixels on, pixels go through tables of byte pairs: two
+// lookups for four bytes, or for three; building them costs about as much as
+// 64 K pixels.
+constexpr int64_t kPairTablePixels = int64_t{1} << 20;
+
+// The table of byte pairs v = a | b << 8 for tables ta and tb.
+void pairTable(const uint8_t* ta, const uint8_t* tb, uint16_t* out) {
+    for (uint32_t v = 0; v < (1u << 16); ++v) out[v] = uint16_t(ta[v & 0xff] | tb[v >> 8] << 8);
+}
+
 // One table for the three colour channels; a fourth channel kept.
 bool applyColourLut(const View& img, const uint8_t lut[256]) {
-    if (img.channels == 3 || img.channels == 4) {
-        const int32_t ch = img.channels;
+    if (img.channels == 4) {
+        const uint8_t* const t[4] = {lut, lut, lut, nullptr};
+        return applyLuts(img, t);
+    }
+    if (img.channels == 3 && int64_t(img.w) * img.h >= kPairTablePixels) {
+        std::vector<uint16_t> pairs(size_t{1} << 16);
+        const uint16_t* const pair = pairs.data();
+        pairTable(lut, lut, pairs.data());
         parallel_rows(img.h, rowGrain(img.w), [&](int32_t y0, int32_t y1) {
             for (int32_t y = y0; y < y1; ++y) {
                 uint8_t* p = img.row(y);
-                for (int32_t x = 0; x < img.w; ++x, p += ch) {
+                for (int32_t x = 0; x < img.w; ++x, p += 3) {
+                    uint16_t v;
+                    std::memcpy(&v, p, 2);
+                    v = pair[v];
+                    std::memcpy(p, &v, 2);
+                    p[2] = lut[p[2]];
+                }
+            }
+        });
+        return true;
+    }
+    if (img.channels == 3) {
+        parallel_rows(img.h, rowGrain(img.w), [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                uint8_t* p = img.row(y);
+                for (int32_t x = 0; x < img.w; ++x, p += 3) {
                     const uint8_t a = lut[p[0]], b = lut[p[1]], c = lut[p[2]];
                     p[0] = a, p[1] = b, p[2] = c;
                 }
@@ -133,6 +164,26 @@ bool applyLuts(const View& img, const uint8_t* const tables[4]) {
     const uint8_t* t[4] = {identity, identity, identity, identity};
     for (int32_t c = 0; c < ch; ++c)
         if (tables[c]) t[c] = tables[c];
+    if (img.channels == 4 && int64_t(img.w) * img.h >= kPairTablePixels) {
+        // Red and green through one table of pairs, blue and alpha through another.
+        std::vector<uint16_t> pairs(size_t{2} << 16);
+        uint16_t* const lowPair = pairs.data();
+        uint16_t* const highPair = lowPair + (1 << 16);
+        pairTable(t[0], t[1], lowPair);
+        pairTable(t[2], t[3], highPair);
+        parallel_rows(img.h, rowGrain(img.w), [&](int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) {
+                uint8_t* p = img.row(y);
+                for (int32_t x = 0; x < img.w; ++x, p += 4) {
+                    uint32_t v;
+                    std::memcpy(&v, p, 4);
+                    v = uint32_t(lowPair[v & 0xffff]) | uint32_t(highPair[v >> 16]) << 16;
+                    std::memcpy(p, &v, 4);
+                }
+            }
+        });
+        return true;
+    }
     if (img.channels == 4) {
         const uint8_t *t0 = t[0], *t1 = t[1], *t2 = t[2], *t3 = t[3];
         parallel_rows(img.h, rowGrain(img.w), [&](int32_t y0, int32_t y1) {
