@@ -458,14 +458,16 @@ __attribute__((target("avx2"))) inline __m256d hslChannel(__m256d m1, __m256d m2
     const __m256d above = _mm256_cmp_pd(x, k360, _CMP_GT_OQ);
     x = _mm256_blendv_pd(x, _mm256_sub_pd(x, k360), above);
     x = _mm256_blendv_pd(x, _mm256_add_pd(x, k360), below);
+    // The rising and the falling edge share one division: the lane's own
+    // product is chosen before it.
     const __m256d span = _mm256_sub_pd(m2, m1);
-    const __m256d rise = _mm256_add_pd(m1, _mm256_div_pd(_mm256_mul_pd(span, x), k60));
-    const __m256d fall =
-        _mm256_add_pd(m1, _mm256_div_pd(_mm256_mul_pd(span, _mm256_sub_pd(_mm256_set1_pd(240.0), x)), k60));
+    const __m256d rising = _mm256_cmp_pd(x, k60, _CMP_LT_OQ);
+    const __m256d along = _mm256_blendv_pd(_mm256_sub_pd(_mm256_set1_pd(240.0), x), x, rising);
+    const __m256d edge = _mm256_add_pd(m1, _mm256_div_pd(_mm256_mul_pd(span, along), k60));
     __m256d v = m1;
-    v = _mm256_blendv_pd(v, fall, _mm256_cmp_pd(x, _mm256_set1_pd(240.0), _CMP_LT_OQ));
+    v = _mm256_blendv_pd(v, edge, _mm256_cmp_pd(x, _mm256_set1_pd(240.0), _CMP_LT_OQ));
     v = _mm256_blendv_pd(v, m2, _mm256_cmp_pd(x, _mm256_set1_pd(180.0), _CMP_LT_OQ));
-    v = _mm256_blendv_pd(v, rise, _mm256_cmp_pd(x, k60, _CMP_LT_OQ));
+    v = _mm256_blendv_pd(v, edge, rising);
     return v;
 }
 
@@ -495,16 +497,24 @@ __attribute__((target("avx2"))) void hslShiftRow(uint8_t* p, int32_t n, int32_t 
         const __m256d d = _mm256_sub_pd(mx, mn), sum = _mm256_add_pd(mx, mn);
         __m256d l = _mm256_mul_pd(sum, half);
         const __m256d grey = _mm256_cmp_pd(d, zero, _CMP_EQ_OQ);
-        __m256d s = _mm256_blendv_pd(_mm256_div_pd(d, _mm256_sub_pd(_mm256_sub_pd(two, mx), mn)),
-                                     _mm256_div_pd(d, sum), _mm256_cmp_pd(l, half, _CMP_LT_OQ));
+        __m256d s = _mm256_div_pd(d, _mm256_blendv_pd(_mm256_sub_pd(_mm256_sub_pd(two, mx), mn), sum,
+                                                      _mm256_cmp_pd(l, half, _CMP_LT_OQ)));
+        // The hue takes two of the three channel terms, by the largest
+        // channel: red dB - dG, green 1/3 + dR - dB, blue 2/3 + dG - dR. The
+        // two are chosen before their divisions.
         const __m256d hd = _mm256_mul_pd(d, half);
-        const __m256d dR = _mm256_div_pd(_mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(mx, r), six), hd), d);
-        const __m256d dG = _mm256_div_pd(_mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(mx, g), six), hd), d);
-        const __m256d dB = _mm256_div_pd(_mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(mx, b), six), hd), d);
-        __m256d h = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(2.0 / 3.0), dG), dR);
-        h = _mm256_blendv_pd(h, _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(1.0 / 3.0), dR), dB),
-                             _mm256_cmp_pd(g, mx, _CMP_EQ_OQ));
-        h = _mm256_blendv_pd(h, _mm256_sub_pd(dB, dG), _mm256_cmp_pd(r, mx, _CMP_EQ_OQ));
+        const __m256d redMax = _mm256_cmp_pd(r, mx, _CMP_EQ_OQ);
+        const __m256d greenMax = _mm256_andnot_pd(redMax, _mm256_cmp_pd(g, mx, _CMP_EQ_OQ));
+        const __m256d first = _mm256_blendv_pd(_mm256_blendv_pd(g, r, greenMax), b, redMax);
+        const __m256d second = _mm256_blendv_pd(_mm256_blendv_pd(r, b, greenMax), g, redMax);
+        const __m256d dFirst = _mm256_div_pd(_mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(mx, first), six), hd), d);
+        const __m256d dSecond = _mm256_div_pd(_mm256_add_pd(_mm256_div_pd(_mm256_sub_pd(mx, second), six), hd), d);
+        const __m256d offset = _mm256_blendv_pd(_mm256_blendv_pd(_mm256_set1_pd(2.0 / 3.0), _mm256_set1_pd(1.0 / 3.0),
+                                                                 greenMax),
+                                                zero, redMax);
+        // Red: dB - dG, with no offset added (x + 0 would turn -0 into +0).
+        __m256d h = _mm256_sub_pd(_mm256_add_pd(offset, dFirst), dSecond);
+        h = _mm256_blendv_pd(h, _mm256_sub_pd(dFirst, dSecond), redMax);
         h = _mm256_blendv_pd(h, _mm256_add_pd(h, one), _mm256_cmp_pd(h, zero, _CMP_LT_OQ));
         h = _mm256_blendv_pd(h, _mm256_sub_pd(h, one), _mm256_cmp_pd(h, one, _CMP_GT_OQ));
         h = _mm256_mul_pd(h, k360);
