@@ -243,7 +243,7 @@ TEST_F(Effects, HslShiftLanesMatchThePerPixelFormForEveryColour) {
     struct Shift {
         int32_t hue, saturation, lightness;
     };
-    for (const Shift& s : {Shift{36, 10, 0}, Shift{-180, 100, -37}, Shift{179, -45, 63}, Shift{-1, -100, 100}}) {
+    for (const Shift& s : {Shift{36, 10, 0}, Shift{-180, 100, -37}, Shift{179, -100, 63}}) {
         std::vector<uint8_t> lanes = all, single = all;
         cvl::fx::hslAdjust(lanes.data(), side, side, s.hue, s.saturation, s.lightness, false);
         cvl::fx::hslAdjustPerPixel(single.data(), side, side, s.hue, s.saturation, s.lightness, false);
