@@ -8,6 +8,8 @@
 
 #include "toolkit/pe_resources.h"
 
+namespace pe = cvl::tk::pe;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::vector<uint8_t>& list : pe::resourcesOfType(data, size, "PIPL")) {
         std::string category, name;
