@@ -212,9 +212,22 @@ void setField(lua_State* L, const char* table, const char* name, lua_CFunction f
     lua_pop(L, 1);
 }
 
+int protectedBody(lua_State* L);
+
 // Everything between the fresh state and its closing, in protected mode: a
 // Lua error anywhere (memory included) returns to the run with its message.
+// A C++ failure on the way (memory the engine could not get) becomes a Lua
+// error here, so the state unwinds as for any other error.
 int protectedRun(lua_State* L) {
+    try {
+        return protectedBody(L);
+    } catch (...) {
+    }
+    lua_pushliteral(L, "not enough memory");
+    return lua_error(L);
+}
+
+int protectedBody(lua_State* L) {
     RunSetup& r = *static_cast<RunSetup*>(lua_touserdata(L, 1));
     luaL_openlibs(L);
 #ifdef CORVLIB_LUAJIT
@@ -303,12 +316,13 @@ void runLuaFilter(const char* path, int32_t variantVal, int32_t sliderVal1, int3
         platform::messageBox(text, kErrorCaption);
         return;
     }
-    // The state is closed however the run ends, a failed allocation of the
-    // engine's own included.
+    // The paint script and the state are closed and the run ends however the
+    // rest goes (a C++ failure included).
     struct Closer {
         lua_State* L;
         ScriptingState& s;
         ~Closer() {
+            closePaintScript();
             lua_close(L);
             s.running = 0;
         }
@@ -324,7 +338,6 @@ void runLuaFilter(const char* path, int32_t variantVal, int32_t sliderVal1, int3
     else if (setup.ended)
         CVL_LoadRGBA32(images.dst, images.width * 4, 1);
     if (s.luaSingleBuffer == 1) std::memcpy(images.src, images.dst, static_cast<size_t>(images.pixels) * 4);
-    closePaintScript();
 }
 
 }  // namespace cvl

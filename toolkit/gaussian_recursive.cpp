@@ -46,19 +46,20 @@ Recursive coefficients(double s) {
 // newest output entering last so that the recursion's chain is short: the
 // path of every line whose lane count is a multiple of four.
 typedef double Four __attribute__((vector_size(32)));
-// Four bytes widened into one vector, inline in each instruction-set clone (a
-// helper returning the vector would cross between them by value).
-#define LOAD_FOUR(p) (Four{double((p)[0]), double((p)[1]), double((p)[2]), double((p)[3])})
+// Four bytes as a vector, written in place: a helper returning the vector
+// would be compiled without AVX in the default clone, and clang refuses the
+// changed return convention.
+#define CVL_LOAD_FOUR(p) (Four{double((p)[0]), double((p)[1]), double((p)[2]), double((p)[3])})
 
 __attribute__((target_clones("avx2", "default"))) void recursiveFour(const uint8_t* in, int64_t step, int32_t n,
                                                                       uint8_t* out, const uint8_t* write,
                                                                       const Recursive& k, float* causal) {
     const Four n0 = Four{} + k.n[0], n1 = Four{} + k.n[1], n2 = Four{} + k.n[2], n3 = Four{} + k.n[3];
     const Four d0 = Four{} + k.d[0], d1 = Four{} + k.d[1], d2 = Four{} + k.d[2], d3 = Four{} + k.d[3];
-    Four x1 = LOAD_FOUR(in), x2 = x1, x3 = x1;
+    Four x1 = CVL_LOAD_FOUR(in), x2 = x1, x3 = x1;
     Four y1 = x1 * k.causalEdge, y2 = y1, y3 = y1, y4 = y1;
     for (int32_t i = 0; i < n; ++i) {
-        const Four x = LOAD_FOUR(in + i * step);
+        const Four x = CVL_LOAD_FOUR(in + i * step);
         const Four y = (n0 * x + n1 * x1 + n2 * x2 + n3 * x3 - d3 * y4 - d2 * y3 - d1 * y2) - d0 * y1;
         x3 = x2;
         x2 = x1;
@@ -74,7 +75,7 @@ __attribute__((target_clones("avx2", "default"))) void recursiveFour(const uint8
         c[3] = float(y[3]);
     }
     const Four m0 = Four{} + k.m[0], m1 = Four{} + k.m[1], m2 = Four{} + k.m[2], m3 = Four{} + k.m[3];
-    x1 = LOAD_FOUR(in + int64_t(n - 1) * step);
+    x1 = CVL_LOAD_FOUR(in + int64_t(n - 1) * step);
     x2 = x3 = x1;
     Four x4 = x1;
     y1 = x1 * k.anticausalEdge;
@@ -83,7 +84,7 @@ __attribute__((target_clones("avx2", "default"))) void recursiveFour(const uint8
     for (int32_t i = n - 1; i >= 0; --i) {
         const Four z = (m0 * x1 + m1 * x2 + m2 * x3 + m3 * x4 - d3 * y4 - d2 * y3 - d1 * y2) - d0 * y1;
         const uint8_t* p = in + i * step;
-        const Four x = LOAD_FOUR(p);
+        const Four x = CVL_LOAD_FOUR(p);
         x4 = x3;
         x3 = x2;
         x2 = x1;
@@ -111,12 +112,12 @@ __attribute__((target_clones("avx2", "default"))) void recursivePair(const uint8
                                                                       float* causal) {
     const Four n0 = Four{} + k.n[0], n1 = Four{} + k.n[1], n2 = Four{} + k.n[2], n3 = Four{} + k.n[3];
     const Four d0 = Four{} + k.d[0], d1 = Four{} + k.d[1], d2 = Four{} + k.d[2], d3 = Four{} + k.d[3];
-    Four ax1 = LOAD_FOUR(inA), ax2 = ax1, ax3 = ax1;
-    Four bx1 = LOAD_FOUR(inB), bx2 = bx1, bx3 = bx1;
+    Four ax1 = CVL_LOAD_FOUR(inA), ax2 = ax1, ax3 = ax1;
+    Four bx1 = CVL_LOAD_FOUR(inB), bx2 = bx1, bx3 = bx1;
     Four ay1 = ax1 * k.causalEdge, ay2 = ay1, ay3 = ay1, ay4 = ay1;
     Four by1 = bx1 * k.causalEdge, by2 = by1, by3 = by1, by4 = by1;
     for (int32_t i = 0; i < n; ++i) {
-        const Four ax = LOAD_FOUR(inA + i * step), bx = LOAD_FOUR(inB + i * step);
+        const Four ax = CVL_LOAD_FOUR(inA + i * step), bx = CVL_LOAD_FOUR(inB + i * step);
         const Four ay = (n0 * ax + n1 * ax1 + n2 * ax2 + n3 * ax3 - d3 * ay4 - d2 * ay3 - d1 * ay2) - d0 * ay1;
         const Four by = (n0 * bx + n1 * bx1 + n2 * bx2 + n3 * bx3 - d3 * by4 - d2 * by3 - d1 * by2) - d0 * by1;
         ax3 = ax2, ax2 = ax1, ax1 = ax;
@@ -127,8 +128,8 @@ __attribute__((target_clones("avx2", "default"))) void recursivePair(const uint8
         for (int l = 0; l < 4; ++l) c[l] = float(ay[l]), c[4 + l] = float(by[l]);
     }
     const Four m0 = Four{} + k.m[0], m1 = Four{} + k.m[1], m2 = Four{} + k.m[2], m3 = Four{} + k.m[3];
-    ax1 = LOAD_FOUR(inA + int64_t(n - 1) * step), ax2 = ax3 = ax1;
-    bx1 = LOAD_FOUR(inB + int64_t(n - 1) * step), bx2 = bx3 = bx1;
+    ax1 = CVL_LOAD_FOUR(inA + int64_t(n - 1) * step), ax2 = ax3 = ax1;
+    bx1 = CVL_LOAD_FOUR(inB + int64_t(n - 1) * step), bx2 = bx3 = bx1;
     Four ax4 = ax1, bx4 = bx1;
     ay1 = ax1 * k.anticausalEdge, ay2 = ay3 = ay4 = ay1;
     by1 = bx1 * k.anticausalEdge, by2 = by3 = by4 = by1;
@@ -136,7 +137,7 @@ __attribute__((target_clones("avx2", "default"))) void recursivePair(const uint8
     for (int32_t i = n - 1; i >= 0; --i) {
         const Four az = (m0 * ax1 + m1 * ax2 + m2 * ax3 + m3 * ax4 - d3 * ay4 - d2 * ay3 - d1 * ay2) - d0 * ay1;
         const Four bz = (m0 * bx1 + m1 * bx2 + m2 * bx3 + m3 * bx4 - d3 * by4 - d2 * by3 - d1 * by2) - d0 * by1;
-        const Four ax = LOAD_FOUR(inA + i * step), bx = LOAD_FOUR(inB + i * step);
+        const Four ax = CVL_LOAD_FOUR(inA + i * step), bx = CVL_LOAD_FOUR(inB + i * step);
         ax4 = ax3, ax3 = ax2, ax2 = ax1, ax1 = ax;
         bx4 = bx3, bx3 = bx2, bx2 = bx1, bx1 = bx;
         ay4 = ay3, ay3 = ay2, ay2 = ay1, ay1 = az;

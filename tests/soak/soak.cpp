@@ -247,7 +247,15 @@ void session(std::chrono::steady_clock::time_point end) {
                 break;
             }
             case 12:
-                if (chance(50)) CALL(CVL_PauseUndo); else CALL(CVL_ResumeUndo);
+                // While paused the back buffer is left alone (a layer chosen
+                // then is not copied into it), so a host that resumes marks
+                // the canvas as changed, and the next save starts afresh.
+                if (chance(50)) {
+                    CALL(CVL_PauseUndo);
+                } else {
+                    CALL(CVL_ResumeUndo);
+                    CALL(CVL_InvalidateDirtyUndoCanvas);
+                }
                 break;
             case 13:
                 if (chance(15)) {
