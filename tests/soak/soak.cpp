@@ -83,13 +83,7 @@ uint64_t pixelsDigest() {
     return h;
 }
 
-// Set when the current layer changed while the history was paused: the back
-// buffer then still holds the layer before, and a save refreshes only the
-// rectangle it records, until a layer is selected again unpaused.
-bool backStale = false;
-
 void checkBackBuffer() {
-    if (backStale) return;
     const cvl::LayerSlot* cur = engine().layers.currentLayer;
     const uint16_t* back = engine().history.undoRecords[0].pixels;
     const int W = engine().core.canvasWidth, H = engine().core.canvasHeight;
@@ -145,7 +139,6 @@ void session(std::chrono::steady_clock::time_point end) {
         CALL(CVL_SetLayerOptions, s, 1, 0, pick(0, 100), kModes[pick(0, 10)]);
     }
     CALL(CVL_SetLayer, 1);
-    backStale = false;
     CALL(CVL_SetUndoLevels, pick(-1, 12));
     CALL(CVL_SetUndoMB, pick(0, 64));
     CVL_IPLAllocSrcBuffer32();
@@ -155,17 +148,9 @@ void session(std::chrono::steady_clock::time_point end) {
     for (int step = 0; step < 400 && std::chrono::steady_clock::now() < end; ++step) {
         cw = engine().core.canvasWidth, ch = engine().core.canvasHeight;
         switch (pick(0, 15)) {
-            case 0: {
-                const cvl::LayerSlot* before = engine().layers.currentLayer;
+            case 0:
                 CALL(CVL_SetLayer, chance(10) ? pick(-5, 400) : pick(0, 3));
-                const bool selected = engine().layers.currentLayer && engine().layers.currentLayer->pixels;
-                if (engine().history.undoPaused) {
-                    if (engine().layers.currentLayer != before) backStale = true;
-                } else if (selected) {
-                    backStale = false;  // a layer selected unpaused fills the back buffer
-                }
                 break;
-            }
             case 1: {  // a stroke into the layer
                 CALL(CVL_SetSize, chance(5) ? pick(-10, 3000) : pick(1, 20));
                 CALL(CVL_SetTool, 1.0f, pick(0, 4), pick(0, 255), pick(0, 255), pick(0, 255), 0, pick(0, 30),
