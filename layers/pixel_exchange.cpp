@@ -58,6 +58,15 @@ void getRGB24Layer(uint8_t* dst, int64_t stride, const LayerSlot* s) {
     narrowRGB24(dst, stride, s->pixels, s->stride, exchangeHeight(*s), exchangeWidth(*s));
 }
 
+// Calls copy(r) for every row, rows handed out as the other loops' are.
+template <typename Copy>
+void copyRows(int64_t rows, int64_t rowBytes, Copy copy) {
+    if (rows <= 0 || rowBytes <= 0) return;
+    parallel_rows(static_cast<int>(rows), parallel_grain(rowBytes / 8), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) copy(r);
+    });
+}
+
 int32_t channel64(int32_t x, int32_t y, int c) {
     const LayerSlot* s = currentLayerWithPixels();
     if (!s || x < 0 || y < 0 || x >= exchangeWidth(*s) || y >= exchangeHeight(*s)) return 0;
@@ -72,16 +81,19 @@ CVL_EXPORT void CVL_Load(const uint8_t* src, int32_t stride, int32_t width, int3
     LayerSlot* s = currentLayerWithPixels();
     if (!s || !src) return;
     const int64_t rows = std::min(height, exchangeHeight(*s)), cols = std::min(width, exchangeWidth(*s));
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint8_t* p = src + r * stride;
-        uint16_t* d = s->pixels + r * s->stride;
-        for (int64_t x = 0; x < cols; ++x, p += 3, d += 4) {
-            d[0] = widen(p[2]);
-            d[1] = widen(p[1]);
-            d[2] = widen(p[0]);
-            d[3] = 65535;
+    if (rows <= 0 || cols <= 0) return;
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const uint8_t* p = src + r * stride;
+            uint16_t* d = s->pixels + r * s->stride;
+            for (int64_t x = 0; x < cols; ++x, p += 3, d += 4) {
+                d[0] = widen(p[2]);
+                d[1] = widen(p[1]);
+                d[2] = widen(p[0]);
+                d[3] = 65535;
+            }
         }
-    }
+    });
 }
 
 CVL_EXPORT void CVL_LoadRGBA32Layer(const uint8_t* src, int32_t stride, int32_t layer, int32_t x, int32_t y,
@@ -156,28 +168,31 @@ CVL_EXPORT void CVL_LoadRGB24ToAlpha(const uint8_t* src, int32_t stride, int32_t
     const uint16_t* mask = e.mask.maskEnabled ? e.mask.maskPlane : nullptr;
     const bool masked = (applyMask & 0xFF) && (tex || mask);
     const int64_t rows = exchangeHeight(*s), cols = exchangeWidth(*s), cw = core().canvasWidth;
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint8_t* p = src + r * stride;
-        uint16_t* d = s->pixels + r * s->stride;
-        for (int64_t x = 0; x < cols; ++x, p += 3, d += 4) {
-            if (!masked) {
-                d[3] = widen((uint32_t{p[0]} + p[1] + p[2]) / 3);
-                continue;
+    if (rows <= 0 || cols <= 0) return;
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const uint8_t* p = src + r * stride;
+            uint16_t* d = s->pixels + r * s->stride;
+            for (int64_t x = 0; x < cols; ++x, p += 3, d += 4) {
+                if (!masked) {
+                    d[3] = widen((uint32_t{p[0]} + p[1] + p[2]) / 3);
+                    continue;
+                }
+                // This load weighs the texture and the full 16-bit mask value.
+                const int64_t i = r * cw + x;
+                uint32_t l = 65535;
+                if (tex) {
+                    const uint32_t w = 2u * tex[i];
+                    if (w < 255) l = (w * 65535u) >> 8;
+                }
+                if (mask && mask[i] < 65535) l = (uint32_t{mask[i]} * l) >> 16;
+                if (l == 65535)
+                    d[3] = widen(p[0]);
+                else if (l != 0)
+                    d[3] = static_cast<uint16_t>(blend(p[0], d[3], l));
             }
-            // This load weighs the texture and the full 16-bit mask value.
-            const int64_t i = r * cw + x;
-            uint32_t l = 65535;
-            if (tex) {
-                const uint32_t w = 2u * tex[i];
-                if (w < 255) l = (w * 65535u) >> 8;
-            }
-            if (mask && mask[i] < 65535) l = (uint32_t{mask[i]} * l) >> 16;
-            if (l == 65535)
-                d[3] = widen(p[0]);
-            else if (l != 0)
-                d[3] = static_cast<uint16_t>(blend(p[0], d[3], l));
         }
-    }
+    });
 }
 
 CVL_EXPORT void CVL_SetRGBA64Layer(const uint16_t* src, int32_t stride, int32_t layer) {
@@ -185,8 +200,9 @@ CVL_EXPORT void CVL_SetRGBA64Layer(const uint16_t* src, int32_t stride, int32_t 
     if (!s || !src) return;
     const int64_t rows = exchangeHeight(*s), rowBytes = int64_t{exchangeWidth(*s)} * 8;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(src);
-    for (int64_t r = 0; r < rows; ++r)
+    copyRows(rows, rowBytes, [&](int64_t r) {
         std::memcpy(s->pixels + r * s->stride, p + r * stride, static_cast<size_t>(rowBytes));
+    });
 }
 
 CVL_EXPORT void CVL_SetLayerData(const uint16_t* src, int32_t layer) {
@@ -221,11 +237,14 @@ CVL_EXPORT void CVL_GetRGB24FromAlpha(uint8_t* dst, int32_t stride) {
     const LayerSlot* s = currentLayerWithPixels();
     if (!s || !dst) return;
     const int64_t rows = exchangeHeight(*s), cols = exchangeWidth(*s);
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint16_t* p = s->pixels + r * s->stride;
-        uint8_t* d = dst + r * int64_t{stride};
-        for (int64_t x = 0; x < cols; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = narrow(p[4 * x + 3]);
-    }
+    if (rows <= 0 || cols <= 0) return;
+    parallel_rows(static_cast<int>(rows), parallel_grain(cols), [&](int r0, int r1) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const uint16_t* p = s->pixels + r * s->stride;
+            uint8_t* d = dst + r * int64_t{stride};
+            for (int64_t x = 0; x < cols; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = narrow(p[4 * x + 3]);
+        }
+    });
 }
 
 CVL_EXPORT void CVL_GetRGBA64Layer(uint16_t* dst, int32_t stride, int32_t layer) {
@@ -233,8 +252,9 @@ CVL_EXPORT void CVL_GetRGBA64Layer(uint16_t* dst, int32_t stride, int32_t layer)
     if (!s || !dst) return;
     const int64_t rows = exchangeHeight(*s), rowBytes = int64_t{exchangeWidth(*s)} * 8;
     uint8_t* p = reinterpret_cast<uint8_t*>(dst);
-    for (int64_t r = 0; r < rows; ++r)
+    copyRows(rows, rowBytes, [&](int64_t r) {
         std::memcpy(p + r * stride, s->pixels + r * s->stride, static_cast<size_t>(rowBytes));
+    });
 }
 
 CVL_EXPORT void CVL_GetRGBA64LayerRect(uint16_t* dst, int32_t stride, int32_t layer, int32_t x, int32_t y,
@@ -310,33 +330,37 @@ CVL_EXPORT void CVL_RGBA64RectToRGBA24(const uint16_t* src, int32_t x, int32_t y
 
 CVL_EXPORT void CVL_RGBAlphaToRGB(uint8_t* dst, int32_t width, int32_t height, const uint8_t* src) {
     if (!dst || !src || width <= 0 || height <= 0) return;
-    const int64_t n = int64_t{width} * height;
-    for (int64_t i = 0; i < n; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[4 * i + 3];
+    parallel_rows(height, parallel_grain(width), [&](int r0, int r1) {
+        for (int64_t i = int64_t{r0} * width; i < int64_t{r1} * width; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[4 * i + 3];
+    });
 }
 
 CVL_EXPORT void CVL_RGBToRGBAlpha(uint8_t* dst, int32_t width, int32_t height, const uint8_t* src) {
     if (!dst || !src || width <= 0 || height <= 0) return;
-    const int64_t n = int64_t{width} * height;
-    for (int64_t i = 0; i < n; ++i)
-        dst[4 * i + 3] = static_cast<uint8_t>((uint32_t{src[3 * i]} + src[3 * i + 1] + src[3 * i + 2]) / 3);
+    parallel_rows(height, parallel_grain(width), [&](int r0, int r1) {
+        for (int64_t i = int64_t{r0} * width; i < int64_t{r1} * width; ++i)
+            dst[4 * i + 3] = static_cast<uint8_t>((uint32_t{src[3 * i]} + src[3 * i + 1] + src[3 * i + 2]) / 3);
+    });
 }
 
 CVL_EXPORT void CVL_RGBToRGBA(uint8_t* dst, int32_t width, int32_t height, const uint8_t* src) {
     if (!dst || !src || width <= 0 || height <= 0) return;
-    const int64_t n = int64_t{width} * height;
-    for (int64_t i = 0; i < n; ++i) {
-        dst[4 * i] = src[3 * i];
-        dst[4 * i + 1] = src[3 * i + 1];
-        dst[4 * i + 2] = src[3 * i + 2];
-    }
+    parallel_rows(height, parallel_grain(width), [&](int r0, int r1) {
+        for (int64_t i = int64_t{r0} * width; i < int64_t{r1} * width; ++i) {
+            dst[4 * i] = src[3 * i];
+            dst[4 * i + 1] = src[3 * i + 1];
+            dst[4 * i + 2] = src[3 * i + 2];
+        }
+    });
 }
 
 CVL_EXPORT void CVL_RGBAToRGB(uint8_t* dst, int32_t width, int32_t height, const uint8_t* src) {
     if (!dst || !src || width <= 0 || height <= 0) return;
-    const int64_t n = int64_t{width} * height;
-    for (int64_t i = 0; i < n; ++i) {
-        dst[3 * i] = src[4 * i];
-        dst[3 * i + 1] = src[4 * i + 1];
-        dst[3 * i + 2] = src[4 * i + 2];
-    }
+    parallel_rows(height, parallel_grain(width), [&](int r0, int r1) {
+        for (int64_t i = int64_t{r0} * width; i < int64_t{r1} * width; ++i) {
+            dst[3 * i] = src[4 * i];
+            dst[3 * i + 1] = src[4 * i + 1];
+            dst[3 * i + 2] = src[4 * i + 2];
+        }
+    });
 }

@@ -351,6 +351,52 @@ TEST_F(Pixels, RGB24LoadsAndReadsSplitAmongThreadsKeepTheRule) {
     cvl::set_parallel_threads(0);
 }
 
+// The other loads, reads and converters give the same bytes whether their
+// rows run on one thread or are shared a row a chunk among three.
+TEST_F(Pixels, ConversionsSplitAmongThreadsGiveTheSameBytes) {
+    makeCanvas(13, 40);
+    addLayer(2);
+    addLayer(3);
+    CVL_SetLayer(2);
+    const int W = 13, H = 40, stride3 = W * 3 + 2;
+    std::vector<uint8_t> rgb(size_t(stride3) * H), rgba(size_t(W) * H * 4);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 37 + 11);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 53 + 5);
+    for (int i = 0; i < W * H; ++i) engine().mask.maskPlane[i] = uint16_t(i * 397);
+    auto run = [&](int threads) {
+        cvl::set_parallel_threads(threads);
+        cvl::set_parallel_chunk_work(threads == 1 ? 0 : 1);
+        std::vector<uint8_t> out;
+        auto keep = [&](const void* p, size_t n) {
+            out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        };
+        CVL_Load(rgb.data(), stride3, W, H);
+        std::vector<uint16_t> wide(size_t(W * 4 + 8) * H, 0x5A5A);  // rows of W * 8 + 16 bytes
+        CVL_GetRGBA64Layer(wide.data(), W * 8 + 16, 2);
+        keep(wide.data(), wide.size() * 2);
+        CVL_LoadRGB24ToAlpha(rgb.data(), stride3, 0);
+        CVL_LoadRGB24ToAlpha(rgb.data() + 1, stride3, 1);
+        std::vector<uint8_t> three(size_t(stride3) * H, 0x55);
+        CVL_GetRGB24FromAlpha(three.data(), stride3);
+        keep(three.data(), three.size());
+        CVL_SetRGBA64Layer(wide.data(), W * 8 + 16, 3);
+        CVL_GetRGBA64Layer(wide.data(), W * 8, 3);
+        keep(wide.data(), wide.size() * 2);
+        std::vector<uint8_t> a(size_t(W) * H * 4, 1), b(size_t(W) * H * 3, 2);
+        CVL_RGBAlphaToRGB(b.data(), W, H, rgba.data());
+        CVL_RGBToRGBAlpha(a.data(), W, H, b.data());
+        CVL_RGBAToRGB(b.data(), W, H, rgba.data());
+        CVL_RGBToRGBA(a.data(), W, H, b.data());
+        keep(a.data(), a.size());
+        keep(b.data(), b.size());
+        return out;
+    };
+    const std::vector<uint8_t> one = run(1), shared = run(3);
+    cvl::set_parallel_chunk_work(0);
+    cvl::set_parallel_threads(0);
+    EXPECT_EQ(one, shared);
+}
+
 TEST_F(Pixels, LoadRGB24ToAlphaPlainAndMaskedVariant) {
     makeCanvas(3, 1);
     addLayer(2);
