@@ -63,19 +63,28 @@ __attribute__((always_inline)) inline Lanes batchLimitUnit(Lanes l) {
     return {v > one ? one : v};
 }
 
-// The Normal colour stage of eight source pixels (16-bit colour r, g, b and
-// alpha a after its alpha stage and opacity) onto eight composite pixels
-// (non-premultiplied colour d[0..2] and alpha d[3], all 0..1).
+// The Normal colour stage of eight source pixels onto eight composite pixels
+// (non-premultiplied colour d[0..2] and alpha d[3], all 0..1), from the source
+// colour and alpha already normalised (colour / 65280 and alpha / 65535 as
+// batchColour and batchAlpha give them, or any other means to the same bits).
+__attribute__((always_inline)) inline void normalStageNormalised(Lanes r, Lanes g, Lanes b, Lanes sa, Lanes& dr,
+                                                                 Lanes& dg, Lanes& db, Lanes& da) {
+    const Lanes ao = batchLimitUnit(defaultAlphaOf<Lanes>(sa, da));
+    // Each channel in a named value rather than an array, so that the
+    // composite stays in registers.
+    const Lanes Xr = normalRow<Lanes>(r * sa, dr * da, sa, da);
+    const Lanes Xg = normalRow<Lanes>(g * sa, dg * da, sa, da);
+    const Lanes Xb = normalRow<Lanes>(b * sa, db * da, sa, da);
+    dr = batchLimitUnit({Xr.v / ao.v});
+    dg = batchLimitUnit({Xg.v / ao.v});
+    db = batchLimitUnit({Xb.v / ao.v});
+    da = ao;
+}
+// The same stage from the 16-bit source (colour r, g, b and alpha a after its
+// alpha stage and opacity).
 __attribute__((always_inline)) inline void normalStageBatch(IntLanes r, IntLanes g, IntLanes b, IntLanes a,
                                                             Lanes d[4]) {
-    const Lanes sa = batchAlpha(a), da = d[3];
-    const Lanes S[3] = {batchColour(r) * sa, batchColour(g) * sa, batchColour(b) * sa};
-    const Lanes ao = batchLimitUnit(defaultAlphaOf<Lanes>(sa, da));
-    for (int c = 0; c < 3; ++c) {
-        const Lanes X = normalRow<Lanes>(S[c], d[c] * da, sa, da);
-        d[c] = batchLimitUnit({X.v / ao.v});
-    }
-    d[3] = ao;
+    normalStageNormalised(batchColour(r), batchColour(g), batchColour(b), batchAlpha(a), d[0], d[1], d[2], d[3]);
 }
 
 // The same stage for one pixel (the first lane of the batch).

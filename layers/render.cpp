@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <vector>
 
 #include "core/engine.h"
@@ -263,44 +264,105 @@ __attribute__((always_inline)) inline Block split(const Words& w) {
     return {(BatchInts)(rg & 0xFFFFu), (BatchInts)(rg >> 16), (BatchInts)(ba & 0xFFFFu), (BatchInts)(ba >> 16)};
 }
 
+// One block of eight pixels of a plain "Normal" entry: per pixel exactly the
+// steps of compositeGeneral. s is the block, a its alphas after the opacity,
+// and n* the source colour and alpha normalised as batchColour and batchAlpha
+// give them.
+__attribute__((always_inline)) inline void normalBlock(Composite& cp, int32_t p, const Block& s, BatchInts a,
+                                                       Lanes nr, Lanes ng, Lanes nb, Lanes na) {
+    const BatchInts zero = {};
+    const BatchFloats zeroF = {};
+    // The four channels in named values rather than an array, so that they
+    // stay in registers between the load and the store.
+    Lanes dr = {lanesAt<BatchFloats>(cp.f[0] + p)}, dg = {lanesAt<BatchFloats>(cp.f[1] + p)};
+    Lanes db = {lanesAt<BatchFloats>(cp.f[2] + p)}, da = {lanesAt<BatchFloats>(cp.f[3] + p)};
+    const BatchInts visible = s.a != zero;
+    const BatchInts clear = da.v == zeroF;
+    const BatchInts opaque = (a >= 0xFF00) & ~clear;
+    const BatchInts blends = visible & ~clear & ~opaque;
+    const BatchInts takes = visible & ~blends;
+    if (anyLane(blends)) {
+        Lanes br = dr, bg = dg, bb = db, ba = da;
+        normalStageNormalised(nr, ng, nb, na, br, bg, bb, ba);
+        dr.v = blends ? br.v : dr.v;
+        dg.v = blends ? bg.v : dg.v;
+        db.v = blends ? bb.v : db.v;
+        da.v = blends ? ba.v : da.v;
+    }
+    if (anyLane(takes)) {
+        // The source as it is onto a transparent composite, with alpha
+        // 0xFFFF (exactly 1) where it is opaque.
+        dr.v = takes ? nr.v : dr.v;
+        dg.v = takes ? ng.v : dg.v;
+        db.v = takes ? nb.v : db.v;
+        da.v = takes ? (opaque ? zeroF + 1.0f : na.v) : da.v;
+        storeLanes(cp.i[0] + p, takes ? s.r : lanesAt<BatchInts>(cp.i[0] + p));
+        storeLanes(cp.i[1] + p, takes ? s.g : lanesAt<BatchInts>(cp.i[1] + p));
+        storeLanes(cp.i[2] + p, takes ? s.b : lanesAt<BatchInts>(cp.i[2] + p));
+        storeLanes(cp.i[3] + p, takes ? (opaque ? zero + 0xFFFF : a) : lanesAt<BatchInts>(cp.i[3] + p));
+    }
+    storeLanes(cp.f[0] + p, dr.v);
+    storeLanes(cp.f[1] + p, dg.v);
+    storeLanes(cp.f[2] + p, db.v);
+    storeLanes(cp.f[3] + p, da.v);
+    storeLanes(cp.floating + p, (lanesAt<BatchInts>(cp.floating + p) & ~takes) | blends);
+}
+
+__attribute__((always_inline)) inline BatchInts scaledAlpha(const Block& s, int32_t opacity) {
+    return opacity < 255 ? (s.a * (opacity + 1)) >> 8 : s.a;
+}
+
 // A plain "Normal" entry (no stroke, no mask above, not the opaque background)
-// over n pixels of its row: per pixel exactly the steps of compositeGeneral,
-// eight pixels at a time; eight transparent pixels cost one test.
+// over n pixels of its row, eight pixels at a time; eight transparent pixels
+// cost one test.
 __attribute__((target_clones("avx2", "default"))) void compositeNormalRun(Composite& cp, int32_t n,
                                                                           const uint16_t* src,
                                                                           int32_t opacity) {
     forEachBlock(src, n, [&](int32_t p, const Words& w) {
         if (noneVisible(w)) return;
-        const BatchInts zero = {};
-        const BatchFloats zeroF = {};
         const Block s = split(w);
-        const BatchInts a = opacity < 255 ? (s.a * (opacity + 1)) >> 8 : s.a;
-        BatchFloats d[4];
-        for (int c = 0; c < 4; ++c) d[c] = lanesAt<BatchFloats>(cp.f[c] + p);
-        const BatchInts visible = s.a != zero;
-        const BatchInts clear = d[3] == zeroF;
-        const BatchInts opaque = (a >= 0xFF00) & ~clear;
-        const BatchInts blends = visible & ~clear & ~opaque;
-        const BatchInts takes = visible & ~blends;
-        if (anyLane(blends)) {
-            Lanes blended[4] = {{d[0]}, {d[1]}, {d[2]}, {d[3]}};
-            normalStageBatch({s.r}, {s.g}, {s.b}, {a}, blended);
-            for (int c = 0; c < 4; ++c) d[c] = blends ? blended[c].v : d[c];
-        }
-        if (anyLane(takes)) {
-            // The source as it is onto a transparent composite, with alpha
-            // 0xFFFF (exactly 1) where it is opaque.
-            const BatchInts taken[4] = {s.r, s.g, s.b, opaque ? zero + 0xFFFF : a};
-            const BatchFloats takenF[4] = {batchColour({s.r}).v, batchColour({s.g}).v, batchColour({s.b}).v,
-                                           opaque ? zeroF + 1.0f : batchAlpha({a}).v};
-            for (int c = 0; c < 4; ++c) {
-                d[c] = takes ? takenF[c] : d[c];
-                storeLanes(cp.i[c] + p, takes ? taken[c] : lanesAt<BatchInts>(cp.i[c] + p));
-            }
-        }
-        for (int c = 0; c < 4; ++c) storeLanes(cp.f[c] + p, d[c]);
-        storeLanes(cp.floating + p, (lanesAt<BatchInts>(cp.floating + p) & ~takes) | blends);
+        const BatchInts a = scaledAlpha(s, opacity);
+        normalBlock(cp, p, s, a, batchColour({s.r}), batchColour({s.g}), batchColour({s.b}), batchAlpha({a}));
     });
+}
+
+// v / den for 16-bit values v, den 65280 or 65535 and recip the float nearest
+// 1 / den: the product with the reciprocal corrected once by its residual,
+// which is the correctly rounded quotient for every such v and both divisors,
+// the same bits as batchColour and batchAlpha at the cost of a multiplication
+// and two fused multiply-adds.
+__attribute__((target("avx2,fma"), always_inline)) inline Lanes quotientFma(BatchInts v, float den, float recip) {
+    const __m256 x = _mm256_cvtepi32_ps(reinterpret_cast<const __m256i&>(v));
+    const __m256 r = _mm256_set1_ps(recip);
+    const __m256 q = _mm256_mul_ps(x, r);
+    const __m256 out = _mm256_fmadd_ps(_mm256_fnmadd_ps(q, _mm256_set1_ps(den), x), r, q);
+    return {reinterpret_cast<const BatchFloats&>(out)};
+}
+
+// compositeNormalRun where the processor has AVX2 and FMA: the same blocks,
+// with the normalisation by quotientFma.
+__attribute__((target("avx2,fma"))) void compositeNormalRunFma(Composite& cp, int32_t n, const uint16_t* src,
+                                                               int32_t opacity) {
+    constexpr float colourRecip = 1.0f / 65280.0f, alphaRecip = 1.0f / 65535.0f;
+    for (int32_t p = 0; p < n; p += kBatchLanes) {
+        Words w;
+        if (p + kBatchLanes <= n) {
+            __builtin_prefetch(src + int64_t{p} * 4 + kChunk * 4);
+            w = wordsAt(src + int64_t{p} * 4);
+        } else {
+            w = tailWordsAt(src, p, n);
+        }
+        if (noneVisible(w)) continue;
+        const Block s = split(w);
+        const BatchInts a = scaledAlpha(s, opacity);
+        normalBlock(cp, p, s, a, quotientFma(s.r, 65280.0f, colourRecip), quotientFma(s.g, 65280.0f, colourRecip),
+                    quotientFma(s.b, 65280.0f, colourRecip), quotientFma(a, 65535.0f, alphaRecip));
+    }
+}
+
+bool hasFma() {
+    static const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return fma;
 }
 
 // The opaque background at the bottom of the list with an ordinary mode, no
@@ -392,7 +454,10 @@ void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int
             }
             // else a zero mode: the composite stays transparent black.
         } else if (plain && en.mode == 0) {
-            compositeNormalRun(cp, n, src, en.opacity);
+            if (hasFma())
+                compositeNormalRunFma(cp, n, src, en.opacity);
+            else
+                compositeNormalRun(cp, n, src, en.opacity);
         } else {
             compositeGeneralRun(cp, n, nt, list, k, src, cols, cy, e);
         }
