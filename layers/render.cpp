@@ -525,25 +525,30 @@ __attribute__((target_clones("avx2", "default"))) void finishPlainChunk(const Fi
     const BatchWords even = BatchWords{} + fin.checker[0], odd = BatchWords{} + fin.checker[1];
     const auto rowSquare = static_cast<uint32_t>(cy / kCheckerSquare);
     for (int32_t p = 0; p < n; p += kBatchLanes) {
-        BatchWords v[3];
-        for (int c = 0; c < 3; ++c) loadLanes(v[c], in[c] + p);
-        BatchInts alpha;
-        loadLanes(alpha, in[3] + p);
+        // The channels in named values, loaded straight from the rows, so
+        // that they stay in registers.
+        BatchWords red = lanesAt<BatchWords>(in[0] + p), green = lanesAt<BatchWords>(in[1] + p);
+        BatchWords blue = lanesAt<BatchWords>(in[2] + p);
+        const BatchInts alpha = lanesAt<BatchInts>(in[3] + p);
         const BatchInts seeThrough = alpha < 0xFFFF;
         if (anyLane(seeThrough)) {
             const auto a = (BatchWords)alpha;
-            BatchInts columns;
-            loadLanes(columns, cols + p);
+            const BatchInts columns = lanesAt<BatchInts>(cols + p);
             const auto square = ((BatchWords)columns / kCheckerSquare + rowSquare) & 1;
             const BatchWords t = ((square != 0 ? odd : even) * (0xFFFF - a)) >> 8;
-            for (int c = 0; c < 3; ++c) v[c] = seeThrough ? (((v[c] * a) >> 8) + t) >> 8 : v[c];
+            red = seeThrough ? (((red * a) >> 8) + t) >> 8 : red;
+            green = seeThrough ? (((green * a) >> 8) + t) >> 8 : green;
+            blue = seeThrough ? (((blue * a) >> 8) + t) >> 8 : blue;
         }
         // Blue, green, red in the low three bytes of each lane, then packed.
-        const BatchWords packed = (v[2] >> 8) | ((v[1] >> 8) << 8) | ((v[0] >> 8) << 16);
+        const BatchWords packed = (blue >> 8) | ((green >> 8) << 8) | ((red >> 8) << 16);
         const auto bytes = (Bytes)packed;
         const Bytes three = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18,
                                                     20, 21, 22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
-        std::memcpy(bgr + int64_t{p} * 3, &three, size_t(std::min(kBatchLanes, n - p)) * 3);
+        if (p + kBatchLanes <= n)
+            std::memcpy(bgr + int64_t{p} * 3, &three, size_t{kBatchLanes} * 3);
+        else
+            std::memcpy(bgr + int64_t{p} * 3, &three, size_t(n - p) * 3);
     }
 }
 
