@@ -326,6 +326,32 @@ __attribute__((target_clones("avx2", "default"))) void compositeNormalRun(Compos
     });
 }
 
+// The opaque background at the bottom of the list with an ordinary mode, no
+// stroke and no mask above: the still transparent composite takes its pixels
+// with alpha a.
+__attribute__((always_inline)) inline void backgroundBlock(Composite& cp, int32_t p, const Block& s, BatchInts alpha,
+                                                           BatchFloats alphaF, Lanes nr, Lanes ng, Lanes nb) {
+    storeLanes(cp.i[0] + p, s.r);
+    storeLanes(cp.i[1] + p, s.g);
+    storeLanes(cp.i[2] + p, s.b);
+    storeLanes(cp.f[0] + p, nr.v);
+    storeLanes(cp.f[1] + p, ng.v);
+    storeLanes(cp.f[2] + p, nb.v);
+    storeLanes(cp.i[3] + p, alpha);
+    storeLanes(cp.f[3] + p, alphaF);
+    storeLanes(cp.floating + p, BatchInts{});
+}
+
+__attribute__((target_clones("avx2", "default"))) void compositeBackground(Composite& cp, int32_t n,
+                                                                           const uint16_t* src, int32_t a) {
+    const BatchInts alpha = BatchInts{} + a;
+    const BatchFloats alphaF = batchAlpha({alpha}).v;
+    forEachBlock(src, n, [&](int32_t p, const Words& w) {
+        const Block s = split(w);
+        backgroundBlock(cp, p, s, alpha, alphaF, batchColour({s.r}), batchColour({s.g}), batchColour({s.b}));
+    });
+}
+
 // v / den for 16-bit values v, den 65280 or 65535 and recip the float nearest
 // 1 / den: the product with the reciprocal corrected once by its residual,
 // which is the correctly rounded quotient for every such v and both divisors,
@@ -360,29 +386,29 @@ __attribute__((target("avx2,fma"))) void compositeNormalRunFma(Composite& cp, in
     }
 }
 
+// compositeBackground where the processor has AVX2 and FMA.
+__attribute__((target("avx2,fma"))) void compositeBackgroundFma(Composite& cp, int32_t n, const uint16_t* src,
+                                                                int32_t a) {
+    constexpr float colourRecip = 1.0f / 65280.0f;
+    const BatchInts alpha = BatchInts{} + a;
+    const BatchFloats alphaF = batchAlpha({alpha}).v;
+    for (int32_t p = 0; p < n; p += kBatchLanes) {
+        Words w;
+        if (p + kBatchLanes <= n) {
+            __builtin_prefetch(src + int64_t{p} * 4 + kChunk * 4);
+            w = wordsAt(src + int64_t{p} * 4);
+        } else {
+            w = tailWordsAt(src, p, n);
+        }
+        const Block s = split(w);
+        backgroundBlock(cp, p, s, alpha, alphaF, quotientFma(s.r, 65280.0f, colourRecip),
+                        quotientFma(s.g, 65280.0f, colourRecip), quotientFma(s.b, 65280.0f, colourRecip));
+    }
+}
+
 bool hasFma() {
     static const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return fma;
-}
-
-// The opaque background at the bottom of the list with an ordinary mode, no
-// stroke and no mask above: the still transparent composite takes its pixels
-// with alpha a.
-__attribute__((target_clones("avx2", "default"))) void compositeBackground(Composite& cp, int32_t n,
-                                                                           const uint16_t* src, int32_t a) {
-    const BatchInts alpha = BatchInts{} + a;
-    const BatchFloats alphaF = batchAlpha({alpha}).v;
-    forEachBlock(src, n, [&](int32_t p, const Words& w) {
-        const Block s = split(w);
-        const BatchInts v[3] = {s.r, s.g, s.b};
-        for (int c = 0; c < 3; ++c) {
-            storeLanes(cp.i[c] + p, v[c]);
-            storeLanes(cp.f[c] + p, batchColour({v[c]}).v);
-        }
-        storeLanes(cp.i[3] + p, alpha);
-        storeLanes(cp.f[3] + p, alphaF);
-        storeLanes(cp.floating + p, BatchInts{});
-    });
 }
 
 // An entry that needs the per-pixel steps; for an ordinary mode eight
@@ -448,7 +474,10 @@ void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int
         const bool plain = !en.paintHere && !en.maskAbove && en.opacity >= 0;
         if (k == 0 && en.forceOpaque) {
             if (takesAll(en)) {
-                compositeBackground(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
+                if (hasFma())
+                    compositeBackgroundFma(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
+                else
+                    compositeBackground(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
             } else if (!(plain && en.mode <= 31)) {
                 for (int32_t p = 0; p < n; ++p) compositeGeneral(cp, p, nt, list, k, cols[p], cy, e);
             }
