@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <immintrin.h>
 #include <vector>
 
 #include "core/engine.h"
@@ -352,24 +351,10 @@ __attribute__((target_clones("avx2", "default"))) void compositeBackground(Compo
     });
 }
 
-// v / den for 16-bit values v, den 65280 or 65535 and recip the float nearest
-// 1 / den: the product with the reciprocal corrected once by its residual,
-// which is the correctly rounded quotient for every such v and both divisors,
-// the same bits as batchColour and batchAlpha at the cost of a multiplication
-// and two fused multiply-adds.
-__attribute__((target("avx2,fma"), always_inline)) inline Lanes quotientFma(BatchInts v, float den, float recip) {
-    const __m256 x = _mm256_cvtepi32_ps(reinterpret_cast<const __m256i&>(v));
-    const __m256 r = _mm256_set1_ps(recip);
-    const __m256 q = _mm256_mul_ps(x, r);
-    const __m256 out = _mm256_fmadd_ps(_mm256_fnmadd_ps(q, _mm256_set1_ps(den), x), r, q);
-    return {reinterpret_cast<const BatchFloats&>(out)};
-}
-
 // compositeNormalRun where the processor has AVX2 and FMA: the same blocks,
-// with the normalisation by quotientFma.
+// with the normalisation by batchColourFma and batchAlphaFma.
 __attribute__((target("avx2,fma"))) void compositeNormalRunFma(Composite& cp, int32_t n, const uint16_t* src,
                                                                int32_t opacity) {
-    constexpr float colourRecip = 1.0f / 65280.0f, alphaRecip = 1.0f / 65535.0f;
     for (int32_t p = 0; p < n; p += kBatchLanes) {
         Words w;
         if (p + kBatchLanes <= n) {
@@ -381,15 +366,14 @@ __attribute__((target("avx2,fma"))) void compositeNormalRunFma(Composite& cp, in
         if (noneVisible(w)) continue;
         const Block s = split(w);
         const BatchInts a = scaledAlpha(s, opacity);
-        normalBlock(cp, p, s, a, quotientFma(s.r, 65280.0f, colourRecip), quotientFma(s.g, 65280.0f, colourRecip),
-                    quotientFma(s.b, 65280.0f, colourRecip), quotientFma(a, 65535.0f, alphaRecip));
+        normalBlock(cp, p, s, a, batchColourFma({s.r}), batchColourFma({s.g}),
+                    batchColourFma({s.b}), batchAlphaFma({a}));
     }
 }
 
 // compositeBackground where the processor has AVX2 and FMA.
 __attribute__((target("avx2,fma"))) void compositeBackgroundFma(Composite& cp, int32_t n, const uint16_t* src,
                                                                 int32_t a) {
-    constexpr float colourRecip = 1.0f / 65280.0f;
     const BatchInts alpha = BatchInts{} + a;
     const BatchFloats alphaF = batchAlpha({alpha}).v;
     for (int32_t p = 0; p < n; p += kBatchLanes) {
@@ -401,14 +385,9 @@ __attribute__((target("avx2,fma"))) void compositeBackgroundFma(Composite& cp, i
             w = tailWordsAt(src, p, n);
         }
         const Block s = split(w);
-        backgroundBlock(cp, p, s, alpha, alphaF, quotientFma(s.r, 65280.0f, colourRecip),
-                        quotientFma(s.g, 65280.0f, colourRecip), quotientFma(s.b, 65280.0f, colourRecip));
+        backgroundBlock(cp, p, s, alpha, alphaF, batchColourFma({s.r}),
+                        batchColourFma({s.g}), batchColourFma({s.b}));
     }
-}
-
-bool hasFma() {
-    static const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return fma;
 }
 
 // An entry that needs the per-pixel steps; for an ordinary mode eight
@@ -474,7 +453,7 @@ void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int
         const bool plain = !en.paintHere && !en.maskAbove && en.opacity >= 0;
         if (k == 0 && en.forceOpaque) {
             if (takesAll(en)) {
-                if (hasFma())
+                if (batchFmaAvailable())
                     compositeBackgroundFma(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
                 else
                     compositeBackground(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
@@ -483,7 +462,7 @@ void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int
             }
             // else a zero mode: the composite stays transparent black.
         } else if (plain && en.mode == 0) {
-            if (hasFma())
+            if (batchFmaAvailable())
                 compositeNormalRunFma(cp, n, src, en.opacity);
             else
                 compositeNormalRun(cp, n, src, en.opacity);
