@@ -7,6 +7,7 @@
 // single-precision floats with 16-bit copies, one array per channel. The
 // common entries (the opaque background, plain "Normal" layers) run eight
 // pixels at a time through the batched Normal stage of blend_batch.h, built
+// for AVX2 with FMA (the normalisation by a corrected reciprocal product),
 // for AVX2 and for plain SSE2 and chosen when the library loads; eight
 // transparent pixels of an ordinary mode cost one test. Every other entry
 // runs the per-pixel steps, where the codes that blend like "Normal" use the
