@@ -27,4 +27,11 @@ void normalOntoFloatSingle(const SourcePixel& s, FloatPixel& dst) {
 float batchColourOf(uint32_t c) { return batchColour(firstLane(c)).v[0]; }
 float batchAlphaOf(uint32_t a) { return batchAlpha(firstLane(a)).v[0]; }
 
+bool batchFmaAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return available;
+}
+__attribute__((target("avx2,fma"))) float batchColourFmaOf(uint32_t c) { return batchColourFma(firstLane(c)).v[0]; }
+__attribute__((target("avx2,fma"))) float batchAlphaFmaOf(uint32_t a) { return batchAlphaFma(firstLane(a)).v[0]; }
+
 }  // namespace cvl

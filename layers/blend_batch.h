@@ -16,6 +16,7 @@
 // keeps the ordinary calling convention of an SSE2 build.
 #pragma once
 #include <cstdint>
+#include <immintrin.h>
 
 #include "layers/blend.h"
 
@@ -56,6 +57,28 @@ __attribute__((always_inline)) inline Lanes batchAlpha(IntLanes a) {
     return {__builtin_convertvector(__builtin_convertvector(a.v, BatchDoubles) * (1.0 / 65535.0), BatchFloats)};
 }
 
+// The same quotients where the processor has AVX2 and FMA, for loops built
+// for it: the product with the float nearest 1 / den corrected once by its
+// residual, which is the correctly rounded quotient for every 16-bit value and
+// both divisors (the same bits as batchColour and batchAlpha) at the cost of a
+// multiplication and two fused multiply-adds.
+__attribute__((target("avx2,fma"), always_inline)) inline Lanes batchQuotientFma(IntLanes v, float den,
+                                                                                 float recip) {
+    const __m256 x = _mm256_cvtepi32_ps(reinterpret_cast<const __m256i&>(v.v));
+    const __m256 r = _mm256_set1_ps(recip);
+    const __m256 q = _mm256_mul_ps(x, r);
+    const __m256 out = _mm256_fmadd_ps(_mm256_fnmadd_ps(q, _mm256_set1_ps(den), x), r, q);
+    return {reinterpret_cast<const BatchFloats&>(out)};
+}
+__attribute__((target("avx2,fma"), always_inline)) inline Lanes batchColourFma(IntLanes c) {
+    return batchQuotientFma(c, 65280.0f, 1.0f / 65280.0f);
+}
+__attribute__((target("avx2,fma"), always_inline)) inline Lanes batchAlphaFma(IntLanes a) {
+    return batchQuotientFma(a, 65535.0f, 1.0f / 65535.0f);
+}
+// True when the processor runs the FMA forms.
+bool batchFmaAvailable();
+
 // limitUnit on every lane: NaN and values below 0 become 0, above 1 become 1.
 __attribute__((always_inline)) inline Lanes batchLimitUnit(Lanes l) {
     const BatchFloats zero = {}, one = zero + 1.0f;
@@ -63,19 +86,28 @@ __attribute__((always_inline)) inline Lanes batchLimitUnit(Lanes l) {
     return {v > one ? one : v};
 }
 
-// The Normal colour stage of eight source pixels (16-bit colour r, g, b and
-// alpha a after its alpha stage and opacity) onto eight composite pixels
-// (non-premultiplied colour d[0..2] and alpha d[3], all 0..1).
+// The Normal colour stage of eight source pixels onto eight composite pixels
+// (non-premultiplied colour d[0..2] and alpha d[3], all 0..1), from the source
+// colour and alpha already normalised (colour / 65280 and alpha / 65535 as
+// batchColour and batchAlpha give them, or any other means to the same bits).
+__attribute__((always_inline)) inline void normalStageNormalised(Lanes r, Lanes g, Lanes b, Lanes sa, Lanes& dr,
+                                                                 Lanes& dg, Lanes& db, Lanes& da) {
+    const Lanes ao = batchLimitUnit(defaultAlphaOf<Lanes>(sa, da));
+    // Each channel in a named value rather than an array, so that the
+    // composite stays in registers.
+    const Lanes Xr = normalRow<Lanes>(r * sa, dr * da, sa, da);
+    const Lanes Xg = normalRow<Lanes>(g * sa, dg * da, sa, da);
+    const Lanes Xb = normalRow<Lanes>(b * sa, db * da, sa, da);
+    dr = batchLimitUnit({Xr.v / ao.v});
+    dg = batchLimitUnit({Xg.v / ao.v});
+    db = batchLimitUnit({Xb.v / ao.v});
+    da = ao;
+}
+// The same stage from the 16-bit source (colour r, g, b and alpha a after its
+// alpha stage and opacity).
 __attribute__((always_inline)) inline void normalStageBatch(IntLanes r, IntLanes g, IntLanes b, IntLanes a,
                                                             Lanes d[4]) {
-    const Lanes sa = batchAlpha(a), da = d[3];
-    const Lanes S[3] = {batchColour(r) * sa, batchColour(g) * sa, batchColour(b) * sa};
-    const Lanes ao = batchLimitUnit(defaultAlphaOf<Lanes>(sa, da));
-    for (int c = 0; c < 3; ++c) {
-        const Lanes X = normalRow<Lanes>(S[c], d[c] * da, sa, da);
-        d[c] = batchLimitUnit({X.v / ao.v});
-    }
-    d[3] = ao;
+    normalStageNormalised(batchColour(r), batchColour(g), batchColour(b), batchAlpha(a), d[0], d[1], d[2], d[3]);
 }
 
 // The same stage for one pixel (the first lane of the batch).
@@ -84,5 +116,8 @@ void normalOntoFloatSingle(const SourcePixel& s, FloatPixel& dst);
 // The batch normalisation of one 16-bit value.
 float batchColourOf(uint32_t c);
 float batchAlphaOf(uint32_t a);
+// The FMA normalisation of one 16-bit value; only where batchFmaAvailable().
+float batchColourFmaOf(uint32_t c);
+float batchAlphaFmaOf(uint32_t a);
 
 }  // namespace cvl

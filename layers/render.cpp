@@ -7,6 +7,7 @@
 // single-precision floats with 16-bit copies, one array per channel. The
 // common entries (the opaque background, plain "Normal" layers) run eight
 // pixels at a time through the batched Normal stage of blend_batch.h, built
+// for AVX2 with FMA (the normalisation by a corrected reciprocal product),
 // for AVX2 and for plain SSE2 and chosen when the library loads; eight
 // transparent pixels of an ordinary mode cost one test. Every other entry
 // runs the per-pixel steps, where the codes that blend like "Normal" use the
@@ -263,64 +264,131 @@ __attribute__((always_inline)) inline Block split(const Words& w) {
     return {(BatchInts)(rg & 0xFFFFu), (BatchInts)(rg >> 16), (BatchInts)(ba & 0xFFFFu), (BatchInts)(ba >> 16)};
 }
 
+// One block of eight pixels of a plain "Normal" entry: per pixel exactly the
+// steps of compositeGeneral. s is the block, a its alphas after the opacity,
+// and n* the source colour and alpha normalised as batchColour and batchAlpha
+// give them.
+__attribute__((always_inline)) inline void normalBlock(Composite& cp, int32_t p, const Block& s, BatchInts a,
+                                                       Lanes nr, Lanes ng, Lanes nb, Lanes na) {
+    const BatchInts zero = {};
+    const BatchFloats zeroF = {};
+    // The four channels in named values rather than an array, so that they
+    // stay in registers between the load and the store.
+    Lanes dr = {lanesAt<BatchFloats>(cp.f[0] + p)}, dg = {lanesAt<BatchFloats>(cp.f[1] + p)};
+    Lanes db = {lanesAt<BatchFloats>(cp.f[2] + p)}, da = {lanesAt<BatchFloats>(cp.f[3] + p)};
+    const BatchInts visible = s.a != zero;
+    const BatchInts clear = da.v == zeroF;
+    const BatchInts opaque = (a >= 0xFF00) & ~clear;
+    const BatchInts blends = visible & ~clear & ~opaque;
+    const BatchInts takes = visible & ~blends;
+    if (anyLane(blends)) {
+        Lanes br = dr, bg = dg, bb = db, ba = da;
+        normalStageNormalised(nr, ng, nb, na, br, bg, bb, ba);
+        dr.v = blends ? br.v : dr.v;
+        dg.v = blends ? bg.v : dg.v;
+        db.v = blends ? bb.v : db.v;
+        da.v = blends ? ba.v : da.v;
+    }
+    if (anyLane(takes)) {
+        // The source as it is onto a transparent composite, with alpha
+        // 0xFFFF (exactly 1) where it is opaque.
+        dr.v = takes ? nr.v : dr.v;
+        dg.v = takes ? ng.v : dg.v;
+        db.v = takes ? nb.v : db.v;
+        da.v = takes ? (opaque ? zeroF + 1.0f : na.v) : da.v;
+        storeLanes(cp.i[0] + p, takes ? s.r : lanesAt<BatchInts>(cp.i[0] + p));
+        storeLanes(cp.i[1] + p, takes ? s.g : lanesAt<BatchInts>(cp.i[1] + p));
+        storeLanes(cp.i[2] + p, takes ? s.b : lanesAt<BatchInts>(cp.i[2] + p));
+        storeLanes(cp.i[3] + p, takes ? (opaque ? zero + 0xFFFF : a) : lanesAt<BatchInts>(cp.i[3] + p));
+    }
+    storeLanes(cp.f[0] + p, dr.v);
+    storeLanes(cp.f[1] + p, dg.v);
+    storeLanes(cp.f[2] + p, db.v);
+    storeLanes(cp.f[3] + p, da.v);
+    storeLanes(cp.floating + p, (lanesAt<BatchInts>(cp.floating + p) & ~takes) | blends);
+}
+
+__attribute__((always_inline)) inline BatchInts scaledAlpha(const Block& s, int32_t opacity) {
+    return opacity < 255 ? (s.a * (opacity + 1)) >> 8 : s.a;
+}
+
 // A plain "Normal" entry (no stroke, no mask above, not the opaque background)
-// over n pixels of its row: per pixel exactly the steps of compositeGeneral,
-// eight pixels at a time; eight transparent pixels cost one test.
+// over n pixels of its row, eight pixels at a time; eight transparent pixels
+// cost one test.
 __attribute__((target_clones("avx2", "default"))) void compositeNormalRun(Composite& cp, int32_t n,
                                                                           const uint16_t* src,
                                                                           int32_t opacity) {
     forEachBlock(src, n, [&](int32_t p, const Words& w) {
         if (noneVisible(w)) return;
-        const BatchInts zero = {};
-        const BatchFloats zeroF = {};
         const Block s = split(w);
-        const BatchInts a = opacity < 255 ? (s.a * (opacity + 1)) >> 8 : s.a;
-        BatchFloats d[4];
-        for (int c = 0; c < 4; ++c) d[c] = lanesAt<BatchFloats>(cp.f[c] + p);
-        const BatchInts visible = s.a != zero;
-        const BatchInts clear = d[3] == zeroF;
-        const BatchInts opaque = (a >= 0xFF00) & ~clear;
-        const BatchInts blends = visible & ~clear & ~opaque;
-        const BatchInts takes = visible & ~blends;
-        if (anyLane(blends)) {
-            Lanes blended[4] = {{d[0]}, {d[1]}, {d[2]}, {d[3]}};
-            normalStageBatch({s.r}, {s.g}, {s.b}, {a}, blended);
-            for (int c = 0; c < 4; ++c) d[c] = blends ? blended[c].v : d[c];
-        }
-        if (anyLane(takes)) {
-            // The source as it is onto a transparent composite, with alpha
-            // 0xFFFF (exactly 1) where it is opaque.
-            const BatchInts taken[4] = {s.r, s.g, s.b, opaque ? zero + 0xFFFF : a};
-            const BatchFloats takenF[4] = {batchColour({s.r}).v, batchColour({s.g}).v, batchColour({s.b}).v,
-                                           opaque ? zeroF + 1.0f : batchAlpha({a}).v};
-            for (int c = 0; c < 4; ++c) {
-                d[c] = takes ? takenF[c] : d[c];
-                storeLanes(cp.i[c] + p, takes ? taken[c] : lanesAt<BatchInts>(cp.i[c] + p));
-            }
-        }
-        for (int c = 0; c < 4; ++c) storeLanes(cp.f[c] + p, d[c]);
-        storeLanes(cp.floating + p, (lanesAt<BatchInts>(cp.floating + p) & ~takes) | blends);
+        const BatchInts a = scaledAlpha(s, opacity);
+        normalBlock(cp, p, s, a, batchColour({s.r}), batchColour({s.g}), batchColour({s.b}), batchAlpha({a}));
     });
 }
 
 // The opaque background at the bottom of the list with an ordinary mode, no
 // stroke and no mask above: the still transparent composite takes its pixels
 // with alpha a.
+__attribute__((always_inline)) inline void backgroundBlock(Composite& cp, int32_t p, const Block& s, BatchInts alpha,
+                                                           BatchFloats alphaF, Lanes nr, Lanes ng, Lanes nb) {
+    storeLanes(cp.i[0] + p, s.r);
+    storeLanes(cp.i[1] + p, s.g);
+    storeLanes(cp.i[2] + p, s.b);
+    storeLanes(cp.f[0] + p, nr.v);
+    storeLanes(cp.f[1] + p, ng.v);
+    storeLanes(cp.f[2] + p, nb.v);
+    storeLanes(cp.i[3] + p, alpha);
+    storeLanes(cp.f[3] + p, alphaF);
+    storeLanes(cp.floating + p, BatchInts{});
+}
+
 __attribute__((target_clones("avx2", "default"))) void compositeBackground(Composite& cp, int32_t n,
                                                                            const uint16_t* src, int32_t a) {
     const BatchInts alpha = BatchInts{} + a;
     const BatchFloats alphaF = batchAlpha({alpha}).v;
     forEachBlock(src, n, [&](int32_t p, const Words& w) {
         const Block s = split(w);
-        const BatchInts v[3] = {s.r, s.g, s.b};
-        for (int c = 0; c < 3; ++c) {
-            storeLanes(cp.i[c] + p, v[c]);
-            storeLanes(cp.f[c] + p, batchColour({v[c]}).v);
-        }
-        storeLanes(cp.i[3] + p, alpha);
-        storeLanes(cp.f[3] + p, alphaF);
-        storeLanes(cp.floating + p, BatchInts{});
+        backgroundBlock(cp, p, s, alpha, alphaF, batchColour({s.r}), batchColour({s.g}), batchColour({s.b}));
     });
+}
+
+// compositeNormalRun where the processor has AVX2 and FMA: the same blocks,
+// with the normalisation by batchColourFma and batchAlphaFma.
+__attribute__((target("avx2,fma"))) void compositeNormalRunFma(Composite& cp, int32_t n, const uint16_t* src,
+                                                               int32_t opacity) {
+    for (int32_t p = 0; p < n; p += kBatchLanes) {
+        Words w;
+        if (p + kBatchLanes <= n) {
+            __builtin_prefetch(src + int64_t{p} * 4 + kChunk * 4);
+            w = wordsAt(src + int64_t{p} * 4);
+        } else {
+            w = tailWordsAt(src, p, n);
+        }
+        if (noneVisible(w)) continue;
+        const Block s = split(w);
+        const BatchInts a = scaledAlpha(s, opacity);
+        normalBlock(cp, p, s, a, batchColourFma({s.r}), batchColourFma({s.g}),
+                    batchColourFma({s.b}), batchAlphaFma({a}));
+    }
+}
+
+// compositeBackground where the processor has AVX2 and FMA.
+__attribute__((target("avx2,fma"))) void compositeBackgroundFma(Composite& cp, int32_t n, const uint16_t* src,
+                                                                int32_t a) {
+    const BatchInts alpha = BatchInts{} + a;
+    const BatchFloats alphaF = batchAlpha({alpha}).v;
+    for (int32_t p = 0; p < n; p += kBatchLanes) {
+        Words w;
+        if (p + kBatchLanes <= n) {
+            __builtin_prefetch(src + int64_t{p} * 4 + kChunk * 4);
+            w = wordsAt(src + int64_t{p} * 4);
+        } else {
+            w = tailWordsAt(src, p, n);
+        }
+        const Block s = split(w);
+        backgroundBlock(cp, p, s, alpha, alphaF, batchColourFma({s.r}),
+                        batchColourFma({s.g}), batchColourFma({s.b}));
+    }
 }
 
 // An entry that needs the per-pixel steps; for an ordinary mode eight
@@ -386,13 +454,19 @@ void compositeChunk(Composite& cp, int32_t n, const VisibleList& list, const int
         const bool plain = !en.paintHere && !en.maskAbove && en.opacity >= 0;
         if (k == 0 && en.forceOpaque) {
             if (takesAll(en)) {
-                compositeBackground(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
+                if (batchFmaAvailable())
+                    compositeBackgroundFma(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
+                else
+                    compositeBackground(cp, n, src, scaleByOpacity(0xFFFF, en.opacity));
             } else if (!(plain && en.mode <= 31)) {
                 for (int32_t p = 0; p < n; ++p) compositeGeneral(cp, p, nt, list, k, cols[p], cy, e);
             }
             // else a zero mode: the composite stays transparent black.
         } else if (plain && en.mode == 0) {
-            compositeNormalRun(cp, n, src, en.opacity);
+            if (batchFmaAvailable())
+                compositeNormalRunFma(cp, n, src, en.opacity);
+            else
+                compositeNormalRun(cp, n, src, en.opacity);
         } else {
             compositeGeneralRun(cp, n, nt, list, k, src, cols, cy, e);
         }
@@ -460,25 +534,30 @@ __attribute__((target_clones("avx2", "default"))) void finishPlainChunk(const Fi
     const BatchWords even = BatchWords{} + fin.checker[0], odd = BatchWords{} + fin.checker[1];
     const auto rowSquare = static_cast<uint32_t>(cy / kCheckerSquare);
     for (int32_t p = 0; p < n; p += kBatchLanes) {
-        BatchWords v[3];
-        for (int c = 0; c < 3; ++c) loadLanes(v[c], in[c] + p);
-        BatchInts alpha;
-        loadLanes(alpha, in[3] + p);
+        // The channels in named values, loaded straight from the rows, so
+        // that they stay in registers.
+        BatchWords red = lanesAt<BatchWords>(in[0] + p), green = lanesAt<BatchWords>(in[1] + p);
+        BatchWords blue = lanesAt<BatchWords>(in[2] + p);
+        const BatchInts alpha = lanesAt<BatchInts>(in[3] + p);
         const BatchInts seeThrough = alpha < 0xFFFF;
         if (anyLane(seeThrough)) {
             const auto a = (BatchWords)alpha;
-            BatchInts columns;
-            loadLanes(columns, cols + p);
+            const BatchInts columns = lanesAt<BatchInts>(cols + p);
             const auto square = ((BatchWords)columns / kCheckerSquare + rowSquare) & 1;
             const BatchWords t = ((square != 0 ? odd : even) * (0xFFFF - a)) >> 8;
-            for (int c = 0; c < 3; ++c) v[c] = seeThrough ? (((v[c] * a) >> 8) + t) >> 8 : v[c];
+            red = seeThrough ? (((red * a) >> 8) + t) >> 8 : red;
+            green = seeThrough ? (((green * a) >> 8) + t) >> 8 : green;
+            blue = seeThrough ? (((blue * a) >> 8) + t) >> 8 : blue;
         }
         // Blue, green, red in the low three bytes of each lane, then packed.
-        const BatchWords packed = (v[2] >> 8) | ((v[1] >> 8) << 8) | ((v[0] >> 8) << 16);
+        const BatchWords packed = (blue >> 8) | ((green >> 8) << 8) | ((red >> 8) << 16);
         const auto bytes = (Bytes)packed;
         const Bytes three = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18,
                                                     20, 21, 22, 24, 25, 26, 28, 29, 30, 0, 0, 0, 0, 0, 0, 0, 0);
-        std::memcpy(bgr + int64_t{p} * 3, &three, size_t(std::min(kBatchLanes, n - p)) * 3);
+        if (p + kBatchLanes <= n)
+            std::memcpy(bgr + int64_t{p} * 3, &three, size_t{kBatchLanes} * 3);
+        else
+            std::memcpy(bgr + int64_t{p} * 3, &three, size_t(n - p) * 3);
     }
 }
 

@@ -467,6 +467,16 @@ TEST(RenderBatch, NormalisesLikeTheTablesAndBlendsLikeTheNormalRule) {
     }
     EXPECT_EQ(colourMismatch, 0);
     EXPECT_EQ(alphaMismatch, 0);
+    // The FMA form the loops use where the processor has it.
+    if (batchFmaAvailable()) {
+        int colourFma = 0, alphaFma = 0;
+        for (uint32_t v = 0; v < 65536; ++v) {
+            colourFma += batchColourFmaOf(v) == t.colour[v] ? 0 : 1;
+            alphaFma += batchAlphaFmaOf(v) == t.alpha[v] ? 0 : 1;
+        }
+        EXPECT_EQ(colourFma, 0);
+        EXPECT_EQ(alphaFma, 0);
+    }
     for (uint32_t k = 1; k < 4000; ++k) {
         const SourcePixel s{(k * 977) % 65281, (k * 331) % 65281, (k * 7919) % 65281, 1 + (k * 613) % 65279};
         const FloatPixel d0{float((k * 13) % 256) / 255.0f, float((k * 29) % 256) / 255.0f,
