@@ -268,8 +268,10 @@ __attribute__((always_inline)) inline Block split(const Words& w) {
 // steps of compositeGeneral. s is the block, a its alphas after the opacity,
 // and n* the source colour and alpha normalised as batchColour and batchAlpha
 // give them.
-__attribute__((always_inline)) inline void normalBlock(Composite& cp, int32_t p, const Block& s, BatchInts a,
-                                                       Lanes nr, Lanes ng, Lanes nb, Lanes na) {
+// The lanes come by reference: the loops built for AVX2 and FMA call it too.
+__attribute__((always_inline)) inline void normalBlock(Composite& cp, int32_t p, const Block& s, const BatchInts& a,
+                                                       const Lanes& nr, const Lanes& ng, const Lanes& nb,
+                                                       const Lanes& na) {
     const BatchInts zero = {};
     const BatchFloats zeroF = {};
     // The four channels in named values rather than an array, so that they
@@ -308,8 +310,9 @@ __attribute__((always_inline)) inline void normalBlock(Composite& cp, int32_t p,
     storeLanes(cp.floating + p, (lanesAt<BatchInts>(cp.floating + p) & ~takes) | blends);
 }
 
-__attribute__((always_inline)) inline BatchInts scaledAlpha(const Block& s, int32_t opacity) {
-    return opacity < 255 ? (s.a * (opacity + 1)) >> 8 : s.a;
+// Written through a reference, as the loads are: the FMA loops call it too.
+__attribute__((always_inline)) inline void scaledAlpha(BatchInts& a, const Block& s, int32_t opacity) {
+    a = opacity < 255 ? (s.a * (opacity + 1)) >> 8 : s.a;
 }
 
 // A plain "Normal" entry (no stroke, no mask above, not the opaque background)
@@ -321,7 +324,8 @@ __attribute__((target_clones("avx2", "default"))) void compositeNormalRun(Compos
     forEachBlock(src, n, [&](int32_t p, const Words& w) {
         if (noneVisible(w)) return;
         const Block s = split(w);
-        const BatchInts a = scaledAlpha(s, opacity);
+        BatchInts a;
+        scaledAlpha(a, s, opacity);
         normalBlock(cp, p, s, a, batchColour({s.r}), batchColour({s.g}), batchColour({s.b}), batchAlpha({a}));
     });
 }
@@ -329,8 +333,9 @@ __attribute__((target_clones("avx2", "default"))) void compositeNormalRun(Compos
 // The opaque background at the bottom of the list with an ordinary mode, no
 // stroke and no mask above: the still transparent composite takes its pixels
 // with alpha a.
-__attribute__((always_inline)) inline void backgroundBlock(Composite& cp, int32_t p, const Block& s, BatchInts alpha,
-                                                           BatchFloats alphaF, Lanes nr, Lanes ng, Lanes nb) {
+__attribute__((always_inline)) inline void backgroundBlock(Composite& cp, int32_t p, const Block& s,
+                                                           const BatchInts& alpha, const BatchFloats& alphaF,
+                                                           const Lanes& nr, const Lanes& ng, const Lanes& nb) {
     storeLanes(cp.i[0] + p, s.r);
     storeLanes(cp.i[1] + p, s.g);
     storeLanes(cp.i[2] + p, s.b);
@@ -366,7 +371,8 @@ __attribute__((target("avx2,fma"))) void compositeNormalRunFma(Composite& cp, in
         }
         if (noneVisible(w)) continue;
         const Block s = split(w);
-        const BatchInts a = scaledAlpha(s, opacity);
+        BatchInts a;
+        scaledAlpha(a, s, opacity);
         normalBlock(cp, p, s, a, batchColourFma({s.r}), batchColourFma({s.g}),
                     batchColourFma({s.b}), batchAlphaFma({a}));
     }
@@ -536,13 +542,17 @@ __attribute__((target_clones("avx2", "default"))) void finishPlainChunk(const Fi
     for (int32_t p = 0; p < n; p += kBatchLanes) {
         // The channels in named values, loaded straight from the rows, so
         // that they stay in registers.
-        BatchWords red = lanesAt<BatchWords>(in[0] + p), green = lanesAt<BatchWords>(in[1] + p);
-        BatchWords blue = lanesAt<BatchWords>(in[2] + p);
-        const BatchInts alpha = lanesAt<BatchInts>(in[3] + p);
+        BatchWords red, green, blue;
+        BatchInts alpha;
+        loadLanes(red, in[0] + p);
+        loadLanes(green, in[1] + p);
+        loadLanes(blue, in[2] + p);
+        loadLanes(alpha, in[3] + p);
         const BatchInts seeThrough = alpha < 0xFFFF;
         if (anyLane(seeThrough)) {
             const auto a = (BatchWords)alpha;
-            const BatchInts columns = lanesAt<BatchInts>(cols + p);
+            BatchInts columns;
+            loadLanes(columns, cols + p);
             const auto square = ((BatchWords)columns / kCheckerSquare + rowSquare) & 1;
             const BatchWords t = ((square != 0 ? odd : even) * (0xFFFF - a)) >> 8;
             red = seeThrough ? (((red * a) >> 8) + t) >> 8 : red;

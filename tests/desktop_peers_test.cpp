@@ -490,13 +490,13 @@ TEST_F(Scanner, AcquiresFromTheTestDevice) {
     }
 }
 
-TEST_F(Scanner, NoScannerAndAFailingScanAreClear) {
+// Scans that fail part of the way are the tests' own driver's (below): the
+// test backend ends a failing scan by cancelling its reader thread, which can
+// stop inside the C library's allocator and hang the process.
+TEST_F(Scanner, NoScannerIsClear) {
     CVL_REQUIRE_PEER(haveSaneTestBackend(), "SANE's test backend (libsane1) is not installed");
-    configure("read-status-code \"SANE_STATUS_IO_ERROR\"\nmode Color\n");
+    configure("mode Color\n");
     ASSERT_EQ(CVL_IsTwain(), 1);
-    CVL_GetNewRGBAWidth();
-    EXPECT_EQ(CVL_TwainAcquire(), 0);
-    EXPECT_STREQ(CVL_GetLastError(), "TwainAcquire Excpt");
     // No device at all.
     writeFile(confDir() + "/dll.conf", Bytes{'\n'});
     EXPECT_EQ(CVL_IsTwain(), 0);
