@@ -120,47 +120,41 @@ int set_rgba(lua_State* L) {
     return 0;
 }
 
-int get_hsv(lua_State* L) {
+// The pixel at the script's (x, y) in a colour model: three numbers.
+template <class Convert>
+int pushConverted(lua_State* L, Convert convert) {
     uint8_t px[4];
     readPixel(L, px);
-    double h, s, v;
-    rgbToHsv(px[0], px[1], px[2], h, s, v);
-    lua_pushnumber(L, h);
-    lua_pushnumber(L, s);
-    lua_pushnumber(L, v);
+    double x, y, z;
+    convert(px[0], px[1], px[2], x, y, z);
+    lua_pushnumber(L, x);
+    lua_pushnumber(L, y);
+    lua_pushnumber(L, z);
     return 3;
+}
+// Hue 0..359 and two fractions written back as the pixel's colour.
+template <class Convert>
+int writeConverted(lua_State* L, Convert convert) {
+    int r, g, b;
+    convert(clampArg(L, 3, 0, 359), clampArg(L, 4, 0, 1), clampArg(L, 5, 0, 1), r, g, b);
+    writeRgb(L, r, g, b);
+    return 0;
+}
+
+int get_hsv(lua_State* L) {
+    return pushConverted(L, [](uint8_t r, uint8_t g, uint8_t b, double& x, double& y, double& z) { rgbToHsv(r, g, b, x, y, z); });
 }
 int set_hsv(lua_State* L) {
-    int r, g, b;
-    hsvToRgb(clampArg(L, 3, 0, 359), clampArg(L, 4, 0, 1), clampArg(L, 5, 0, 1), r, g, b);
-    writeRgb(L, r, g, b);
-    return 0;
+    return writeConverted(L, [](double x, double y, double z, int& r, int& g, int& b) { hsvToRgb(x, y, z, r, g, b); });
 }
 int get_hsl(lua_State* L) {
-    uint8_t px[4];
-    readPixel(L, px);
-    double h, s, l;
-    rgbToHsl(px[0], px[1], px[2], h, s, l);
-    lua_pushnumber(L, h);
-    lua_pushnumber(L, s);
-    lua_pushnumber(L, l);
-    return 3;
+    return pushConverted(L, [](uint8_t r, uint8_t g, uint8_t b, double& x, double& y, double& z) { rgbToHsl(r, g, b, x, y, z); });
 }
 int set_hsl(lua_State* L) {
-    int r, g, b;
-    hslToRgb(clampArg(L, 3, 0, 359), clampArg(L, 4, 0, 1), clampArg(L, 5, 0, 1), r, g, b);
-    writeRgb(L, r, g, b);
-    return 0;
+    return writeConverted(L, [](double x, double y, double z, int& r, int& g, int& b) { hslToRgb(x, y, z, r, g, b); });
 }
 int get_lab(lua_State* L) {
-    uint8_t px[4];
-    readPixel(L, px);
-    double l, a, b;
-    rgbToLab(px[0], px[1], px[2], l, a, b);
-    lua_pushnumber(L, l);
-    lua_pushnumber(L, a);
-    lua_pushnumber(L, b);
-    return 3;
+    return pushConverted(L, [](uint8_t r, uint8_t g, uint8_t b, double& x, double& y, double& z) { rgbToLab(r, g, b, x, y, z); });
 }
 int set_lab(lua_State* L) {
     int r, g, b;

@@ -13,7 +13,12 @@ int32_t imageProcess(EffectArgs args) {
     {
         EffectCall call(args);
         try {
-            if (const EffectEntry* e = findEffect(args.name)) e->body(call);
+            if (const EffectEntry* e = findEffect(args.name)) {
+                if (e->body)
+                    e->body(call);
+                else
+                    call.notBuilt();  // a name in the table whose body is still to come
+            }
         } catch (const SkipEffect&) {
             // A temporary block could not be had: the effect is skipped.
         } catch (...) {

@@ -12,19 +12,19 @@ import numpy as np
 import corvlib
 
 
-def parse(spec):
-    parts = spec.split(":")
+def parse(entry):
+    parts = entry.split(":")
     return parts[0], (parts[1] if len(parts) > 1 else "Normal"), (int(parts[2]) if len(parts) > 2 else 100)
 
 
-def main(out, specs):
-    first = parse(specs[0])[0]
+def main(out, entries):
+    first = parse(entries[0])[0]
     with corvlib.Canvas(1, 1) as probe:
         base = probe.read(first)
     height, width = base.shape[:2]
     with corvlib.Canvas(width, height) as canvas:
-        for slot, spec in enumerate(specs, start=1):
-            path, mode, opacity = parse(spec)
+        for slot, entry in enumerate(entries, start=1):
+            path, mode, opacity = parse(entry)
             image = base if slot == 1 else canvas.read(path)
             fitted = np.zeros((height, width, 4), np.uint8)
             h, w = min(height, image.shape[0]), min(width, image.shape[1])
